@@ -1,0 +1,150 @@
+#include "engine/scene/object.h"
+
+#include <algorithm>
+
+#include "engine/scene/engine.h"
+#include "engine/scene/scene.h"
+
+namespace kr {
+
+SceneObject::SceneObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {}
+
+SceneObject::~SceneObject() { token_->alive = false; }
+
+void SceneObject::destroy() { scene_->destroy(*this); }
+
+void SceneObject::attach(std::unique_ptr<Component> c, uint8_t ticks) {
+    Component& comp = *c;
+    comp.object_ = this;
+    comp.ticks_ = ticks;
+    components_.push_back(std::move(c));
+    scene_->engine().registerComponent(comp);
+    if (!pendingBuild_) comp.reconcile();
+}
+
+void SceneObject::setActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    refreshHierarchy();
+}
+
+void SceneObject::refreshHierarchy() {
+    bool should = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    bool changed = should != activeInHierarchy_;
+    activeInHierarchy_ = should;
+    if (pendingBuild_) {
+        for (auto* ch : children_) ch->refreshHierarchy();
+        return;
+    }
+    if (changed && !should)
+        for (auto& c : components_) scene_->engine().routines().stopOwner(c.get());
+    // Hooks may add components or children; walk by index over what exists now.
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->reconcile();
+    std::vector<SceneObject*> kids = children_;
+    for (auto* ch : kids)
+        if (ch->parent_ == this) ch->refreshHierarchy();
+}
+
+void SceneObject::setParent(SceneObject* p, bool keepWorld) {
+    if (p == parent_ || p == this || (p && p->isChildOf(this))) return;
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = p;
+    if (p) p->children_.push_back(this);
+    if (keepWorld) {
+        Vec3 ps = p ? p->lossyScale() : Vec3::one();
+        auto safeDiv = [](float a, float b) { return std::fabs(b) > 1e-6f ? a / b : a; };
+        localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+        setPositionAndRotation(wp, wr);
+    } else {
+        markPlacement();
+    }
+    refreshHierarchy();
+}
+
+SceneObject* SceneObject::find(const std::string& path) const {
+    size_t slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (auto* ch : children_) {
+        if (ch->name != head || ch->dying_) continue;
+        if (slash == std::string::npos) return ch;
+        if (auto* found = ch->find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+SceneObject* SceneObject::root() {
+    SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+bool SceneObject::isChildOf(const SceneObject* ancestor) const {
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+void SceneObject::markPlacement() { placement_ = scene_->nextPlacementStamp(); }
+
+uint64_t SceneObject::placementStamp() const {
+    uint64_t s = placement_;
+    for (const SceneObject* o = parent_; o; o = o->parent_) s = std::max(s, o->placement_);
+    return s;
+}
+
+void SceneObject::setLocalPosition(Vec3 p) {
+    localPos_ = p;
+    markPlacement();
+}
+void SceneObject::setLocalRotation(Quat q) {
+    localRot_ = normalize(q);
+    markPlacement();
+}
+void SceneObject::setLocalScale(Vec3 s) {
+    localScale_ = s;
+    markPlacement();
+}
+
+Mat4 SceneObject::localToWorldMatrix() const {
+    Mat4 m = Mat4::trs(localPos_, localRot_, localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * m : m;
+}
+
+Vec3 SceneObject::position() const {
+    return parent_ ? parent_->localToWorldMatrix().transformPoint(localPos_) : localPos_;
+}
+
+Quat SceneObject::rotation() const {
+    return parent_ ? normalize(parent_->rotation() * localRot_) : localRot_;
+}
+
+Vec3 SceneObject::lossyScale() const {
+    return parent_ ? kr::scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void SceneObject::setPosition(Vec3 p) {
+    setLocalPosition(parent_ ? parent_->worldToLocal(p) : p);
+}
+
+void SceneObject::setRotation(Quat q) {
+    setLocalRotation(parent_ ? inverse(parent_->rotation()) * q : q);
+}
+
+void SceneObject::setPositionAndRotation(Vec3 p, Quat q) {
+    setPosition(p);
+    setRotation(q);
+}
+
+Vec3 SceneObject::worldToLocal(Vec3 p) const { return localToWorldMatrix().inverse().transformPoint(p); }
+
+Vec3 SceneObject::localToWorld(Vec3 p) const { return localToWorldMatrix().transformPoint(p); }
+
+void SceneObject::rotate(Vec3 e) { setLocalRotation(localRot_ * fromEuler(e)); }
+
+}  // namespace kr

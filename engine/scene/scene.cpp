@@ -1,0 +1,207 @@
+#include "engine/scene/scene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/scene/engine.h"
+
+namespace kr {
+
+Scene::Scene(Engine& engine, std::string name, int buildIndex)
+    : engine_(engine), name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() {
+    clear();
+    // Systems go after the objects whose components still talk to them while being destroyed.
+    while (!systems_.empty()) systems_.pop_back();
+}
+
+SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+    SceneObject& o = *obj;
+    o.index_ = objects_.size();
+    objects_.push_back(std::move(obj));
+    if (building_ > 0) {
+        o.pendingBuild_ = true;
+        pendingBuild_.push_back(&o);
+    }
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+        o.activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    return o;
+}
+
+void Scene::endBuild() {
+    if (--building_ > 0) return;
+    std::vector<ObjectRef> built;
+    built.reserve(pendingBuild_.size());
+    for (auto* o : pendingBuild_) {
+        o->pendingBuild_ = false;
+        built.emplace_back(o);
+    }
+    pendingBuild_.clear();
+    for (auto& ref : built) {
+        SceneObject* o = ref.get();
+        if (!o || o->dying_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->reconcile();
+    }
+}
+
+SceneObject& Scene::spawn(const Template& t, SceneObject* parent) {
+    beginBuild();
+    SceneObject& o = t.build(*this);
+    o.name = t.name + " (copy)";
+    if (parent) o.setParent(parent, false);
+    endBuild();
+    return o;
+}
+
+SceneObject& Scene::spawn(const Template& t, Vec3 position, Quat rotation, SceneObject* parent) {
+    beginBuild();
+    SceneObject& o = t.build(*this);
+    o.name = t.name + " (copy)";
+    if (parent) o.setParent(parent, false);
+    o.setPositionAndRotation(position, rotation);
+    endBuild();
+    return o;
+}
+
+void Scene::destroy(SceneObject& o) {
+    if (o.dying_) return;
+    std::vector<SceneObject*> stack;
+    stack.push_back(&o);
+    while (!stack.empty()) {
+        SceneObject* cur = stack.back();
+        stack.pop_back();
+        cur->dying_ = true;
+        for (auto* ch : cur->children_) stack.push_back(ch);
+    }
+    pendingDestroy_.emplace_back(&o);
+}
+
+void Scene::destroy(Component& c) {
+    if (c.destroyed_) return;
+    pendingComponentDestroy_.emplace_back(&c);
+}
+
+void Scene::flushDestroys() {
+    while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+        auto comps = std::move(pendingComponentDestroy_);
+        pendingComponentDestroy_.clear();
+        for (auto& ref : comps) {
+            Component* c = ref.get();
+            if (!c || c->destroyed_) continue;
+            SceneObject& o = c->object();
+            engine_.routines().stopOwner(c);
+            if (c->live_) {
+                c->live_ = false;
+                c->onDeactivate();
+            }
+            c->onDestroy();
+            c->destroyed_ = true;
+            engine_.unregisterComponent(*c);
+            auto& list = o.components_;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [c](const auto& p) { return p.get() == c; }),
+                       list.end());
+        }
+        auto objs = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (auto& ref : objs)
+            if (SceneObject* o = ref.get()) finishDestroy(*o);
+    }
+}
+
+void Scene::finishDestroy(SceneObject& o) {
+    std::vector<SceneObject*> kids = o.children_;
+    for (auto* ch : kids) finishDestroy(*ch);
+    for (auto& c : o.components_) {
+        if (c->destroyed_) continue;
+        engine_.routines().stopOwner(c.get());
+        if (c->live_) {
+            c->live_ = false;
+            c->onDeactivate();
+        }
+        c->onDestroy();
+        c->destroyed_ = true;
+        engine_.unregisterComponent(*c);
+    }
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+        o.parent_ = nullptr;
+    }
+    removeObject(o);
+}
+
+void Scene::removeObject(SceneObject& o) {
+    size_t i = o.index_;
+    if (i >= objects_.size() || objects_[i].get() != &o) return;
+    std::unique_ptr<SceneObject> gone = std::move(objects_[i]);
+    if (i + 1 != objects_.size()) {
+        objects_[i] = std::move(objects_.back());
+        objects_[i]->index_ = i;
+    }
+    objects_.pop_back();
+}
+
+std::vector<SceneObject*> Scene::roots() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->dying_) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Scene::find(const std::string& name) const {
+    for (auto& o : objects_)
+        if (o->name == name && o->activeInHierarchy_ && !o->dying_) return o.get();
+    return nullptr;
+}
+
+SceneObject* Scene::findWithTag(const std::string& tag) const {
+    for (auto& o : objects_)
+        if (o->tag == tag && o->activeInHierarchy_ && !o->dying_) return o.get();
+    return nullptr;
+}
+
+void Scene::physicsStep(float seconds) {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->physicsStep(seconds);
+}
+
+void Scene::frameUpdate(float seconds) {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->frameUpdate(seconds);
+}
+
+void Scene::transfer(SceneObject& root, Scene& dest) {
+    if (root.parent_ || &dest == this) return;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* cur = stack.back();
+        stack.pop_back();
+        for (auto* ch : cur->children_) stack.push_back(ch);
+        size_t i = cur->index_;
+        std::unique_ptr<SceneObject> owned = std::move(objects_[i]);
+        if (i + 1 != objects_.size()) {
+            objects_[i] = std::move(objects_.back());
+            objects_[i]->index_ = i;
+        }
+        objects_.pop_back();
+        owned->scene_ = &dest;
+        owned->index_ = dest.objects_.size();
+        dest.objects_.push_back(std::move(owned));
+    }
+}
+
+void Scene::clear() {
+    for (auto* r : roots()) destroy(*r);
+    flushDestroys();
+    // Objects created by destroy hooks of the last pass.
+    for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+        for (auto* r : roots()) destroy(*r);
+        flushDestroys();
+    }
+}
+
+}  // namespace kr

@@ -1,0 +1,13 @@
+#pragma once
+// The level number generator: every layout decision of level N comes from this pure function,
+// so every player meets the same level N.
+#include <cstdint>
+
+namespace kr {
+
+// Two-argument form: the level number and a slot that tells one level's decisions apart.
+int32_t CalculateRandom(int32_t level, int32_t val);
+// One-argument form: the slot is level mod 84, and the divisor is built from that index.
+int32_t CalculateRandom(int32_t level);
+
+}  // namespace kr

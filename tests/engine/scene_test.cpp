@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/engine.h"
+
+using namespace kr;
+
+namespace {
+
+// Records every hook it receives into a shared log.
+struct Probe : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string id;
+    void put(const char* what) {
+        if (log) log->push_back(id + ":" + what);
+    }
+    void onCreate() override { put("create"); }
+    void onActivate() override { put("activate"); }
+    void onDeactivate() override { put("deactivate"); }
+    void onFirstFrame() override { put("first"); }
+    void onFrame() override { put("frame"); }
+    void afterFrame() override { put("after"); }
+    void onPhysicsStep() override { put("physics"); }
+    void onDestroy() override { put("destroy"); }
+};
+
+struct Ticker : Component {
+    int frames = 0, steps = 0;
+    float stepTime = 0;
+    void onFrame() override { ++frames; }
+    void onPhysicsStep() override {
+        ++steps;
+        stepTime = time().frameTime();
+    }
+};
+
+struct Waiter : Component {
+    double resumedAt = -1;
+    int stage = 0;
+    Routine run(float seconds) {
+        stage = 1;
+        co_await wait(seconds);
+        stage = 2;
+        resumedAt = time().gameTime();
+        co_await nextFrame();
+        stage = 3;
+    }
+};
+
+struct Fixture : ::testing::Test {
+    std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+    Engine engine;
+    Scene& scene() { return engine.activeScene(); }
+    void SetUp() override {
+        engine.addScene("empty", [](Scene&) {});
+        engine.openScene(0);
+    }
+    Probe& probe(SceneObject& o, std::string id) {
+        auto& p = o.addComponent<Probe>();
+        p.log = &log;
+        p.id = std::move(id);
+        return p;
+    }
+    void frames(int n, float dt = 0.02f) {
+        for (int i = 0; i < n; ++i) engine.step(dt);
+    }
+};
+
+}  // namespace
+
+TEST_F(Fixture, HooksWaitForTheBuildAndRunInOrder) {
+    Template t{"thing", [&](Scene& s) -> SceneObject& {
+                   auto& o = s.createObject("root");
+                   probe(o, "root");
+                   auto& child = s.createObject("child", &o);
+                   probe(child, "child");
+                   log.push_back("built");
+                   return o;
+               }};
+    auto& copy = scene().spawn(t);
+    EXPECT_EQ(copy.name, "thing (copy)");
+    frames(1);
+    std::vector<std::string> want = {"built", "root:create", "root:activate", "child:create",
+                                     "child:activate", "root:first", "child:first", "root:physics",
+                                     "child:physics", "root:frame", "child:frame", "root:after",
+                                     "child:after"};
+    EXPECT_EQ(log, want);
+}
+
+TEST_F(Fixture, InactiveObjectsAreCreatedAtFirstActivation) {
+    auto& o = scene().createObject("o");
+    o.setActive(false);
+    auto& p = probe(o, "p");
+    frames(2);
+    EXPECT_TRUE(log.empty());
+    o.setActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"p:create", "p:activate"}));
+    p.setEnabled(false);
+    EXPECT_EQ(log.back(), "p:deactivate");
+    log.clear();
+    frames(1);
+    EXPECT_TRUE(log.empty()) << "a disabled component gets no per-frame hooks";
+}
+
+TEST_F(Fixture, DeactivatingAParentEndsChildRoutinesAndCallsTheirHooks) {
+    auto& parent = scene().createObject("parent");
+    auto& child = scene().createObject("child", &parent);
+    probe(child, "child");
+    auto& w = child.addComponent<Waiter>();
+    auto h = w.startRoutine(w.run(1.f));
+    EXPECT_EQ(w.stage, 1) << "a routine runs at once up to its first wait";
+    log.clear();
+    parent.setActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_EQ(log, (std::vector<std::string>{"child:deactivate"}));
+    EXPECT_FALSE(h.running());
+    parent.setActive(true);
+    frames(100);
+    EXPECT_EQ(w.stage, 1) << "reactivation does not bring a routine back";
+}
+
+TEST_F(Fixture, DisablingTheComponentKeepsItsRoutines) {
+    auto& o = scene().createObject("o");
+    auto& w = o.addComponent<Waiter>();
+    w.startRoutine(w.run(0.1f));
+    w.setEnabled(false);
+    frames(10);
+    EXPECT_EQ(w.stage, 3);
+}
+
+TEST_F(Fixture, WaitsStretchWithTheTimeScale) {
+    auto& o = scene().createObject("o");
+    auto& w = o.addComponent<Waiter>();
+    engine.time.timeScale = 0.25f;
+    w.startRoutine(w.run(0.5f));
+    // 0.5 s of game time at a quarter speed takes 2 s of real time: 100 frames of 0.02 s.
+    frames(99);
+    EXPECT_EQ(w.stage, 1);
+    frames(2);
+    EXPECT_EQ(w.stage, 2);
+    EXPECT_NEAR(w.resumedAt, 0.5, 0.006);
+}
+
+TEST_F(Fixture, StopByHandleAndDelayedCalls) {
+    auto& o = scene().createObject("o");
+    auto& w = o.addComponent<Waiter>();
+    auto h = w.startRoutine(w.run(0.1f));
+    w.stopRoutine(h);
+    EXPECT_FALSE(h.running());
+    int called = 0;
+    w.invoke([&] { ++called; }, 0.3f);
+    auto cancelled = w.invoke([&] { called += 100; }, 0.3f);
+    w.stopRoutine(cancelled);
+    frames(14);
+    EXPECT_EQ(called, 0);
+    frames(2);
+    EXPECT_EQ(called, 1);
+    EXPECT_EQ(w.stage, 1);
+}
+
+TEST_F(Fixture, NestedRoutineRunsToItsEndFirst) {
+    struct Outer : Component {
+        std::vector<int> order;
+        Routine inner() {
+            order.push_back(1);
+            co_await wait(0.1f);
+            order.push_back(2);
+        }
+        Routine outer() {
+            co_await inner();
+            order.push_back(3);
+        }
+    };
+    auto& o = scene().createObject("o");
+    auto& c = o.addComponent<Outer>();
+    c.startRoutine(c.outer());
+    frames(10);
+    EXPECT_EQ(c.order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Fixture, DestroyedObjectsGetNoFurtherHooks) {
+    auto& o = scene().createObject("o");
+    auto& child = scene().createObject("child", &o);
+    probe(o, "o");
+    probe(child, "c");
+    ObjectRef ref = child.ref();
+    frames(1);
+    log.clear();
+    o.destroy();
+    EXPECT_TRUE(ref) << "destroy is deferred to the end of the step";
+    frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:deactivate", "c:destroy", "o:deactivate", "o:destroy"}));
+    log.clear();
+    frames(3);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Fixture, DestroyingOneComponentKeepsTheObject) {
+    auto& o = scene().createObject("o");
+    auto& t = o.addComponent<Ticker>();
+    Ref<Ticker> ref(&t);
+    frames(1);
+    scene().destroy(t);
+    frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.getComponent<Ticker>(), nullptr);
+    EXPECT_EQ(scene().find("o"), &o);
+}
+
+TEST_F(Fixture, PhysicsStepsFollowTheStepLength) {
+    auto& o = scene().createObject("o");
+    auto& t = o.addComponent<Ticker>();
+    frames(50, 0.01f);  // 0.5 s at the 0.02 s default step
+    EXPECT_EQ(t.frames, 50);
+    EXPECT_NEAR(t.steps, 25, 1);
+    EXPECT_FLOAT_EQ(t.stepTime, 0.02f) << "the frame time inside a step is the step length";
+    engine.time.physicsStep = 0.003f;
+    engine.time.timeScale = 0.1f;
+    t.steps = 0;
+    frames(60, 1 / 60.f);  // 0.1 s of game time
+    EXPECT_NEAR(t.steps, 33, 1);
+}
+
+TEST_F(Fixture, KeptObjectSurvivesReloadAndTheRestIsRebuilt) {
+    int builds = 0;
+    Engine e;
+    e.addScene("level", [&](Scene& s) {
+        ++builds;
+        s.createObject("level stuff");
+    });
+    e.openScene(0);
+    auto& kept = e.activeScene().createObject("setup");
+    auto& t = kept.addComponent<Ticker>();
+    auto& w = kept.addComponent<Waiter>();
+    w.startRoutine(w.run(0.5f));
+    e.keepAcrossLoads(kept);
+    ObjectRef old = e.activeScene().find("level stuff")->ref();
+    e.step(0.02f);
+    e.reloadActiveScene();
+    e.step(0.02f);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(old);
+    EXPECT_NE(e.activeScene().find("level stuff"), nullptr);
+    int before = t.frames;
+    for (int i = 0; i < 30; ++i) e.step(0.02f);
+    EXPECT_EQ(t.frames, before + 30);
+    EXPECT_EQ(w.stage, 3) << "a kept object's routines go on across the load";
+    EXPECT_EQ(&kept.scene(), &e.persistentScene());
+}
+
+TEST_F(Fixture, PlacementFollowsTheParent) {
+    auto& parent = scene().createObject("p");
+    parent.setPosition({10, 0, 0});
+    parent.setEulerAngles({0, 90, 0});
+    auto& child = scene().createObject("c", &parent);
+    child.setLocalPosition({0, 0, 1});
+    EXPECT_NEAR(child.position().x, 11, 1e-4f);
+    EXPECT_NEAR(child.forward().x, 1, 1e-4f);
+    EXPECT_NEAR(parent.worldToLocal({11, 0, 0}).z, 1, 1e-4f);
+    uint64_t stamp = scene().placementCounter();
+    parent.translate({1, 0, 0});
+    EXPECT_GT(child.placementStamp(), stamp) << "moving a parent moves its children";
+    child.setParent(nullptr, true);
+    EXPECT_NEAR(child.position().x, 12, 1e-4f);
+    EXPECT_NEAR(child.eulerAngles().y, 90, 1e-3f);
+}
