@@ -1,36 +1,87 @@
+// Entry point: global options, then an optional subcommand. Without one the game runs
+// ("run"), in a window or, with --headless, without one.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "app/command.h"
+
+namespace kr::app {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> all;
+    return all;
+}
+
+std::string resolveDataDir(const Options& options) {
+    if (!options.dataDir.empty()) return options.dataDir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kickrun";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kickrun";
+    return "kickrun-data";
+}
+
+}  // namespace kr::app
 
 namespace {
 
-void usage() {
-    std::puts(
-        "usage: kickrun [options]\n"
+using kr::app::commands;
+
+void usage(FILE* out) {
+    std::fputs(
+        "usage: kickrun [options] [command [args]]\n"
+        "options:\n"
         "  --help            show this text\n"
         "  --data-dir DIR    where saved data lives (default: a per-user folder)\n"
-        "  --headless        run the loop without a window");
+        "  --headless        run without a window\n"
+        "commands:\n",
+        out);
+    for (const auto& c : commands()) std::fprintf(out, "  %s %s\n", c.name, c.usage);
+}
+
+const kr::app::Command* findCommand(const std::string& name) {
+    for (const auto& c : commands())
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir;
-    bool headless = false;
+    kr::app::Options options;
+    std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help")) {
-            usage();
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
             return 0;
-        } else if (!std::strcmp(argv[i], "--data-dir") && i + 1 < argc) {
-            dataDir = argv[++i];
-        } else if (!std::strcmp(argv[i], "--headless")) {
-            headless = true;
+        } else if (a == "--data-dir") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kickrun: --data-dir needs a folder\n");
+                return 2;
+            }
+            options.dataDir = argv[++i];
+        } else if (a == "--headless") {
+            options.headless = true;
         } else {
-            std::fprintf(stderr, "kickrun: unknown option '%s'\n", argv[i]);
-            usage();
-            return 2;
+            rest.push_back(a);
         }
     }
-    (void)headless;
-    return 0;
+    std::string name = "run";
+    if (!rest.empty() && findCommand(rest.front())) {
+        name = rest.front();
+        rest.erase(rest.begin());
+    }
+    const kr::app::Command* cmd = findCommand(name);
+    if (!cmd) {
+        if (!rest.empty()) {
+            std::fprintf(stderr, "kickrun: unknown command or option '%s'\n", rest.front().c_str());
+            usage(stderr);
+            return 2;
+        }
+        std::fprintf(stderr, "kickrun: nothing to run yet\n");
+        return 1;
+    }
+    return cmd->run(options, rest);
 }

@@ -92,6 +92,7 @@ void Engine::step(float unscaledSeconds) {
     pointer.beginFrame();
     if (services.ads) services.ads->update(unscaledSeconds);
     if (services.social) services.social->update(unscaledSeconds);
+    forEachScene([](Scene& s) { s.inputUpdate(); });
     runFirstFrames();
 
     physicsAccumulator_ += time.frameTime();

@@ -26,6 +26,8 @@ public:
     Services services;
     // Logical screen size in pixels (portrait); the platform keeps it in step with the window.
     Vec2 screenSize{540, 960};
+    // Master volume of all audio, 0..1; the listener's switch.
+    float masterVolume = 1.f;
 
     // Scenes by build index, in the order added.
     int addScene(std::string name, SceneBuilder builder);

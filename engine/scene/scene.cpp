@@ -166,6 +166,10 @@ SceneObject* Scene::findWithTag(const std::string& tag) const {
     return nullptr;
 }
 
+void Scene::inputUpdate() {
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->inputUpdate();
+}
+
 void Scene::physicsStep(float seconds) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->physicsStep(seconds);
 }

@@ -85,6 +85,7 @@ public:
             if (e.type == std::type_index(typeid(S))) return static_cast<S*>(e.system.get());
         return nullptr;
     }
+    void inputUpdate();
     void physicsStep(float seconds);
     void frameUpdate(float seconds);
 
