@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/command.h"
-#include "engine/scene/engine.h"
+#include "app/game.h"
 
 namespace {
 
@@ -11,11 +11,9 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
         std::fprintf(stderr, "kickrun run: unexpected argument '%s'\n", args.front().c_str());
         return 2;
     }
-    kr::Engine engine;
-    engine.addScene("empty", [](kr::Scene&) {});
-    engine.openScene(0);
-    for (int i = 0; i < 60; ++i) engine.step(1 / 60.f);
-    std::printf("kickrun: ran %llu frames headless\n", (unsigned long long)engine.time.frameCount());
+    auto game = kr::app::makeGame(options);
+    for (int i = 0; i < 60; ++i) game->engine->step(1 / 60.f);
+    std::printf("kickrun: ran %llu frames headless\n", (unsigned long long)game->engine->time.frameCount());
     return 0;
 }
 

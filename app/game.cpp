@@ -1,0 +1,15 @@
+#include "app/game.h"
+
+#include "scenes/game_scenes.h"
+
+namespace kr::app {
+
+std::unique_ptr<Game> makeGame(const Options& options) {
+    auto game = std::make_unique<Game>();
+    game->engine = std::make_unique<Engine>();
+    registerScenes(*game->engine);
+    game->engine->openScene(kSetUpScene);
+    return game;
+}
+
+}  // namespace kr::app
