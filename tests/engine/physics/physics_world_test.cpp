@@ -237,25 +237,32 @@ TEST_F(PhysicsTest, DeactivatedObjectEndsContactsOnTheOtherSide) {
 }
 
 struct DestroyOnTouch : Component {
-    int calls = 0;
+    int* calls = nullptr;
     void onContactBegin(const Contact& c) override {
-        ++calls;
+        ++*calls;
         c.other->destroy();
         object().destroy();
     }
 };
 
+struct Heard : Component {
+    int* count = nullptr;
+    void onContactBegin(const Contact&) override { ++*count; }
+};
+
 TEST_F(PhysicsTest, DestroyInsideContactHook) {
     SceneObject& a = ball("A", {0, 0.5f, 0});
-    auto& d = a.addComponent<DestroyOnTouch>();
+    int calls = 0;
+    a.addComponent<DestroyOnTouch>().calls = &calls;
     SceneObject& b = ball("B", {0.9f, 0.5f, 0});
     a.getComponent<Rigidbody>()->useGravity = false;
     b.getComponent<Rigidbody>()->useGravity = false;
-    auto& bl = log(b);
+    int heardByB = 0;
+    b.addComponent<Heard>().count = &heardByB;
     step();
     // A's call marked B for destruction, so B hears nothing more.
-    EXPECT_EQ(bl.begins, 0);
-    EXPECT_EQ(d.calls, 1);
+    EXPECT_EQ(heardByB, 0);
+    EXPECT_EQ(calls, 1);
     EXPECT_EQ(scene().find("A"), nullptr);
     EXPECT_EQ(scene().find("B"), nullptr);
     EXPECT_EQ(world().bodyCount(), 0u);
