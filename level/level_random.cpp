@@ -48,6 +48,11 @@ int32_t mix(int32_t level, int32_t d) {
 
 }  // namespace
 
+const LevelRandomTables& levelRandomTables() {
+    static const LevelRandomTables tables{primeSeries, additionSeries, multiplicationSeries};
+    return tables;
+}
+
 int32_t CalculateRandom(int32_t level, int32_t val) { return mix(level, wrapAdd(val, 25)); }
 
 int32_t CalculateRandom(int32_t level) { return mix(level, index(level, 84) + 25); }

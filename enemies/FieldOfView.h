@@ -1,0 +1,69 @@
+#pragma once
+// An enemy's sight: cone tests against the hero and the "View Mesh" fan drawn every frame.
+#include <cstdint>
+#include <memory>
+
+#include "core/math.h"
+#include "engine/scene/component.h"
+#include "engine/scene/object.h"
+
+namespace kr {
+
+class EnemyManager;
+class MeshRenderer;
+struct Mesh;
+
+// One ray of the cone.
+struct ViewCastInfo {
+    bool hit = false;
+    Vec3 point;
+    float dst = 0;
+    float angle = 0;
+    ViewCastInfo() = default;
+    ViewCastInfo(bool hit_, Vec3 point_, float dst_, float angle_)
+        : hit(hit_), point(point_), dst(dst_), angle(angle_) {}
+};
+
+// An obstacle edge found by bisection.
+struct EdgeInfo {
+    Vec3 pointA;
+    Vec3 pointB;
+    EdgeInfo() = default;
+    EdgeInfo(Vec3 a, Vec3 b) : pointA(a), pointB(b) {}
+};
+
+class FieldOfView : public Component {
+public:
+    // Layers 4, 8 and 13: barriers, parkour pieces and trees block the drawn cone.
+    static constexpr uint32_t kConeObstacleMask = 8464;
+
+    float viewRadius = 0;
+    float viewAngle = 0;
+    ObjectRef playerTrans;
+    uint32_t playerMask = 0;
+    bool canIndicateRangeEnemy = false;
+    float meshResolution = 0;
+    int edgeResolveIterations = 0;
+    float edgeDstThreshold = 0;
+    MeshRenderer* viewMeshFilter = nullptr;
+    std::shared_ptr<Mesh> viewMesh;
+
+    Routine FindTargetWithDelay(float delay);
+    void FindVisibleTargets();
+    void DrawFieldOfView();
+    ViewCastInfo ViewCast(float globalAngle);
+    EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
+    Vec3 DirFromAngle(float angleInDegree, bool angleIsGlobal) const;
+
+    void onActivate() override;
+    void onFirstFrame() override;
+    void onPhysicsStep() override;
+    void afterFrame() override;
+
+private:
+    EnemyManager* enemy() const;
+    // The sight ray of both tests: true when nothing outside the hero's layers is in between.
+    bool clearSight(Vec3 from, Vec3 dir, float dist);
+};
+
+}  // namespace kr

@@ -1,0 +1,7 @@
+#include "monetization/DisableButton.h"
+
+namespace kr {
+
+void DisableButton::DisableObject() {}
+
+}  // namespace kr

@@ -1,0 +1,41 @@
+#pragma once
+// Steering: a floating stick anchored where the finger touched down; passes through parkour.
+#include "core/math.h"
+#include "engine/scene/component.h"
+
+namespace kr {
+
+class Animator;
+class GameManager;
+
+class PlayerMovement : public Component {
+private:
+    Vec2 startPosition;
+    float currentSpeed = 5.f;
+    bool isPressed = false;
+    bool inTrigger = false;
+    bool isInCollider = false;
+    Animator* animator = nullptr;
+
+public:
+    void onCreate() override;
+    void onFrame() override;
+    void onTriggerBegin(Collider& other) override;
+    void onTriggerEnd(Collider& other) override;
+    void onContactBegin(const Contact& contact) override;
+    void onContactStay(const Contact& contact) override;
+    void onContactEnd(const Contact& contact) override;
+
+    // Read-only views for tests and tools.
+    bool pressed() const { return isPressed; }
+    bool passingThrough() const { return inTrigger; }
+    bool blocked() const { return isInCollider; }
+    float speed() const { return currentSpeed; }
+
+private:
+    void forwardStep();
+    // Ignores (or restores) collisions between the piece's first collider and the hero's.
+    void ignorePiece(SceneObject& piece, bool ignore);
+};
+
+}  // namespace kr

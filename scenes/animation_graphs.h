@@ -1,0 +1,19 @@
+#pragma once
+// The animation graphs of the hero and of the enemy, with their procedural clips.
+#include <memory>
+
+namespace kr {
+
+struct AnimGraph;
+
+// Hero: "Idle", "mixamo_com" (running), "Flying Kick", "Flip" and "Slide" in two styles each,
+// "Death", "Win"; params isRunning, isKick, isFlip, isSlide, Style, isDead, hasWon.
+std::shared_ptr<const AnimGraph> heroGraph();
+// Enemy: "Idle", "Running", "Shooting" (event IndicationTrigger "EnemyShoot" on each shot),
+// "Falling" (event "EnemyFallDown"); params isRunning, isDead, isShooting.
+std::shared_ptr<const AnimGraph> enemyGraph();
+
+// Seconds of one shooting cycle of the enemy: one "EnemyShoot" event per cycle.
+constexpr float kEnemyShootCycle = 0.9f;
+
+}  // namespace kr

@@ -1,0 +1,124 @@
+#pragma once
+// Scripted outside services for the ad flow: the test decides when loads succeed, what is
+// ready and when callbacks fire; calls are recorded with the game time they came at.
+#include <ctime>
+#include <map>
+#include <variant>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/services.h"
+
+namespace kr::test {
+
+struct ScriptedAds : AdService {
+    std::function<void()> onReady;
+    AdCallbacks cb;
+    std::string sdkKey;
+    bool initialised = false, bannerShown = false;
+    bool interstitialReady = false, rewardedReady = false;
+    std::vector<std::string> calls;  // "loadInterstitial", "showRewarded", ...
+    std::function<double()> clock;   // game time source for the load times
+    std::vector<double> interstitialLoadTimes, rewardedLoadTimes;
+
+    void setReadyCallback(std::function<void()> f) override { onReady = std::move(f); }
+    void setSdkKey(const std::string& k) override { sdkKey = k; }
+    void initialise() override { initialised = true; }
+    void setCallbacks(AdCallbacks c) override {
+        cb = std::move(c);
+        calls.push_back("setCallbacks");
+    }
+    void createBanner(const std::string&) override { calls.push_back("createBanner"); }
+    void setBannerBackground(const std::string&, float, float, float, float a) override {
+        calls.push_back("setBannerBackground");
+    }
+    void showBanner(const std::string&) override {
+        bannerShown = true;
+        calls.push_back("showBanner");
+    }
+    void loadInterstitial(const std::string&) override {
+        calls.push_back("loadInterstitial");
+        if (clock) interstitialLoadTimes.push_back(clock());
+    }
+    bool isInterstitialReady(const std::string&) override { return interstitialReady; }
+    void showInterstitial(const std::string&) override {
+        calls.push_back("showInterstitial");
+        interstitialReady = false;
+    }
+    void loadRewarded(const std::string&) override {
+        calls.push_back("loadRewarded");
+        if (clock) rewardedLoadTimes.push_back(clock());
+    }
+    bool isRewardedReady(const std::string&) override { return rewardedReady; }
+    void showRewarded(const std::string&) override {
+        calls.push_back("showRewarded");
+        rewardedReady = false;
+    }
+    int count(const std::string& call) const {
+        int n = 0;
+        for (auto& c : calls) n += c == call;
+        return n;
+    }
+};
+
+struct ScriptedSocial : SocialService {
+    bool ready = false, activated = false;
+    std::function<void()> onDone;
+    std::function<void(bool)> onVisibility;
+    bool isInitialised() const override { return ready; }
+    void initialise(std::function<void()> done, std::function<void(bool)> vis) override {
+        onDone = std::move(done);
+        onVisibility = std::move(vis);
+    }
+    void activateApp() override { activated = true; }
+};
+
+struct MapSettings : SettingsStore {
+    std::map<std::string, std::variant<int32_t, std::string>> values;
+    int32_t getInt(const std::string& k, int32_t def) override {
+        auto it = values.find(k);
+        return it != values.end() && std::holds_alternative<int32_t>(it->second) ? std::get<int32_t>(it->second) : def;
+    }
+    void setInt(const std::string& k, int32_t v) override { values[k] = v; }
+    std::string getString(const std::string& k, const std::string& def) override {
+        auto it = values.find(k);
+        return it != values.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
+                                                                                    : def;
+    }
+    void setString(const std::string& k, const std::string& v) override { values[k] = v; }
+};
+
+struct RecordedEvent {
+    std::string name;
+    AnalyticsParams params;
+};
+
+struct RecordingAnalytics : AnalyticsService {
+    std::vector<RecordedEvent> events;
+    int flushes = 0;
+    void report(const std::string& name, const AnalyticsParams& p) override { events.push_back({name, p}); }
+    void flush() override { ++flushes; }
+    std::vector<RecordedEvent> named(const std::string& name) const {
+        std::vector<RecordedEvent> out;
+        for (auto& e : events)
+            if (e.name == name) out.push_back(e);
+        return out;
+    }
+};
+
+struct SetClock : Clock {
+    std::time_t now = 1766476800;  // 2025-12-23 08:00:00 UTC
+    std::time_t nowUtc() override { return now; }
+};
+
+struct FixedReachability : Reachability {
+    bool online = true;
+    bool reachable() override { return online; }
+};
+
+// Keys and typed values of one event, in order: {"level_number", 1}, {"level_name", "0_demo"}.
+using Expected = std::vector<std::pair<std::string, AnalyticsValue>>;
+inline Expected itemsOf(const AnalyticsParams& p) { return {p.items().begin(), p.items().end()}; }
+
+}  // namespace kr::test
