@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/render/camera.h"
+#include "engine/render/figure_renderer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -33,6 +34,7 @@ struct GlRenderer::Frame {
     Mat4 view;
     Vec3 camPos, camRight, camUp;
     std::vector<MeshRenderer*> opaque;
+    std::vector<FigureRenderer*> figures;
     struct Translucent {
         float depth;
         RenderComponent* item;
@@ -174,7 +176,7 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
                     break;
                 }
-                case RenderKind::Figure: break;
+                case RenderKind::Figure: f.figures.push_back(static_cast<FigureRenderer*>(rc)); break;
             }
         }
     }
@@ -194,6 +196,28 @@ void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, 
     glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
     stats_.triangles += uint64_t(g->count / 3);
+}
+
+void GlRenderer::drawFigure(const FigureRenderer& fr) {
+    Mat4 joints[kJointCount];
+    fr.jointMatrices(joints);
+    float body[4], piece[4];
+    toFloats(fr.bodyMaterial ? fr.bodyMaterial->color : Color::white(), body);
+    body[3] = 1;
+    for (const auto& part : FigureRenderer::bodyParts()) {
+        Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
+        drawMesh(part.round ? Mesh::sphere() : Mesh::box(), m, body, 1.f);
+    }
+    for (const auto& p : fr.pieces) {
+        if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
+        const float* color = body;
+        if (p.material) {
+            toFloats(p.material->color, piece);
+            piece[3] = 1;
+            color = piece;
+        }
+        drawMesh(p.mesh, joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale), color, 1.f);
+    }
 }
 
 void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
@@ -238,6 +262,12 @@ void GlRenderer::render(Engine& engine, int width, int height) {
             Vec3 p = mr->object().position();
             f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
         }
+    for (auto* fr : f.figures)
+        if (fr->shadowRadius > 0) {
+            Vec3 p = fr->object().position();
+            Vec3 s = fr->object().lossyScale();
+            f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
+        }
     int blobCount = std::min(int(f.blobs.size() / 4), shaders::kMaxBlobs);
 
     glEnable(GL_DEPTH_TEST);
@@ -257,6 +287,11 @@ void GlRenderer::render(Engine& engine, int width, int height) {
         toFloats(mr->sharedMaterial->color, color);
         color[3] = 1;
         drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, mr->blobShadow > 0 ? 1.f : 0.f);
+        ++stats_.opaque;
+    }
+
+    for (auto* fr : f.figures) {
+        drawFigure(*fr);
         ++stats_.opaque;
     }
 

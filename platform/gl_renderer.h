@@ -17,6 +17,7 @@ namespace kr {
 class Engine;
 class Scene;
 struct Mesh;
+class FigureRenderer;
 }  // namespace kr
 
 namespace kr::platform {
@@ -58,6 +59,7 @@ private:
     void dropUnused();
     void collect(Scene& scene, Frame& f);
     void drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4], float rim);
+    void drawFigure(const FigureRenderer& fr);
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
 
     bool ready_ = false;

@@ -6,17 +6,20 @@
 namespace kr::test {
 
 platform::GlWindow* offscreenContext() {
-    static std::unique_ptr<platform::GlWindow> window = [] {
+    // Never closed: closing would unload the GL driver before the leak checker can name the
+    // driver's own allocations (see lsan_suppressions.cpp).
+    static platform::GlWindow* window = [] {
         platform::chooseVideoDriver(true);
-        auto w = std::make_unique<platform::GlWindow>();
+        auto* w = new platform::GlWindow();
         std::string error;
         if (!w->open("kickrun tests", 90, 160, true, &error)) {
             std::fprintf(stderr, "no offscreen GL: %s\n", error.c_str());
-            return std::unique_ptr<platform::GlWindow>();
+            delete w;
+            return (platform::GlWindow*)nullptr;
         }
         return w;
     }();
-    return window.get();
+    return window;
 }
 
 void RenderFixture::SetUp() {
