@@ -2,13 +2,13 @@
 // Scripted outside services for the ad flow: the test decides when loads succeed, what is
 // ready and when callbacks fire; calls are recorded with the game time they came at.
 #include <ctime>
-#include <map>
-#include <variant>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/services.h"
+#include "services/settings_store.h"
+#include "services/system_services.h"
 
 namespace kr::test {
 
@@ -74,21 +74,6 @@ struct ScriptedSocial : SocialService {
     void activateApp() override { activated = true; }
 };
 
-struct MapSettings : SettingsStore {
-    std::map<std::string, std::variant<int32_t, std::string>> values;
-    int32_t getInt(const std::string& k, int32_t def) override {
-        auto it = values.find(k);
-        return it != values.end() && std::holds_alternative<int32_t>(it->second) ? std::get<int32_t>(it->second) : def;
-    }
-    void setInt(const std::string& k, int32_t v) override { values[k] = v; }
-    std::string getString(const std::string& k, const std::string& def) override {
-        auto it = values.find(k);
-        return it != values.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
-                                                                                    : def;
-    }
-    void setString(const std::string& k, const std::string& v) override { values[k] = v; }
-};
-
 struct RecordedEvent {
     std::string name;
     AnalyticsParams params;
@@ -105,16 +90,6 @@ struct RecordingAnalytics : AnalyticsService {
             if (e.name == name) out.push_back(e);
         return out;
     }
-};
-
-struct SetClock : Clock {
-    std::time_t now = 1766476800;  // 2025-12-23 08:00:00 UTC
-    std::time_t nowUtc() override { return now; }
-};
-
-struct FixedReachability : Reachability {
-    bool online = true;
-    bool reachable() override { return online; }
 };
 
 // Keys and typed values of one event, in order: {"level_number", 1}, {"level_name", "0_demo"}.

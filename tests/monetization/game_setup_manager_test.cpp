@@ -14,15 +14,18 @@ using namespace kr::test;
 namespace {
 
 struct AdFlow : ::testing::Test {
-    MapSettings settings;
+    MemorySettingsStore settings;
     RecordingAnalytics analytics;
     ScriptedAds ads;
     ScriptedSocial social;
-    SetClock clock;
-    FixedReachability net;
+    ManualClock clock;
+    SystemReachability net;
     std::unique_ptr<Engine> engine;
 
-    void SetUp() override { start(); }
+    void SetUp() override {
+        net.setOverride(true);
+        start();
+    }
 
     // A launch of the game: the real set-up scene, then a level scene with a GameManager.
     void start() {
@@ -51,6 +54,8 @@ struct AdFlow : ::testing::Test {
         social.onDone();
         step(0.02f);
         ads.onReady();
+        analytics.events.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
+        analytics.flushes = 0;
     }
     void runTo(double t, float dt = 1.f) {
         while (engine->time.gameTime() + 1e-9 < t) step(float(std::min<double>(dt, t - engine->time.gameTime())));
@@ -66,7 +71,7 @@ struct AdFlow : ::testing::Test {
 
 TEST_F(AdFlow, CreationRecordsFirstLaunchStartsServicesAndLoadsLevelWhenSocialReports) {
     ASSERT_EQ(GameSetUpManager::Instance, engine->activeScene().findComponents<GameSetUpManager>().at(0));
-    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.now));
+    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc()));
     EXPECT_EQ(engine->time.targetFrameRate, 300);
     EXPECT_TRUE(ads.initialised);
     EXPECT_EQ(ads.sdkKey, sdkKey());
@@ -86,7 +91,7 @@ TEST_F(AdFlow, CreationRecordsFirstLaunchStartsServicesAndLoadsLevelWhenSocialRe
 
     // A second launch keeps the first launch time.
     std::string first = settings.getString(keys::FirstTimePlayTime, "0");
-    clock.now += 5000;
+    clock.advance(5000);
     start();
     EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), first);
 }
@@ -108,7 +113,7 @@ TEST_F(AdFlow, HiddenGameStopsTime) {
 TEST_F(AdFlow, UnreadableFirstLaunchTimeIsStartedOver) {
     settings.setString(keys::FirstTimePlayTime, "31.12.2025 späť");
     start();
-    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.now));
+    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc()));
 }
 
 struct GateCase {
@@ -129,7 +134,7 @@ TEST_P(Gate, Branches) {
     settings.setInt(keys::ShowRateUs, c.showRateUs);
     reachLevel();
     runTo(c.gameSeconds, 50.f);
-    clock.now += std::time_t(c.wallSeconds);
+    clock.advance(std::time_t(c.wallSeconds));
     ads.interstitialReady = c.ready;
     analytics.events.clear();
 
@@ -237,7 +242,7 @@ TEST(RetryDelay, DoublesUpToSixtyFour) {
 TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
     reachLevel();
     analytics.events.clear();
-    net.online = false;
+    net.setOverride(false);
     manager().DisplayRewardedVideo();
     ASSERT_EQ(eventNames(), std::vector<std::string>{"video_ads_available"});
     EXPECT_EQ(itemsOf(analytics.events[0].params), (Expected{{"ad_type", "rewarded"},
