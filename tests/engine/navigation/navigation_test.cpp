@@ -88,8 +88,9 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStopsWithinStoppingDistance) {
         SCOPED_TRACE(stopping);
         floor(0, 0, 10, 10);
         ASSERT_TRUE(surface().build());
-        auto& a = agent({0, 0, -3});
+        auto& a = agent({0, 0.54f, -3});
         a.stoppingDistance = stopping;
+        a.baseOffset = 0.54f;  // the pivot stands above the ground
         ASSERT_TRUE(a.isOnNavMesh());
         Vec3 goal{0.5f, 0, 3};
         ASSERT_TRUE(a.setDestination(goal));
@@ -103,7 +104,7 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStopsWithinStoppingDistance) {
         EXPECT_LE(d, stopping + 0.15f);
         EXPECT_GE(d, stopping - 0.3f);
         EXPECT_LT(length(a.velocity()), 0.01f);
-        EXPECT_NEAR(a.object().position().y, 0, 0.15f) << "stands on the floor top";
+        EXPECT_NEAR(a.object().position().y, 0.54f, 0.15f) << "stands on the floor top";
         scene().clear();
         level = &scene().createObject("level");
     }
@@ -152,8 +153,11 @@ TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     EXPECT_FALSE(lost.hasPath());
     run(0.2f);  // an unseated agent is left alone
 
+    auto& early = agent({20, 0, 0});
+    EXPECT_FALSE(early.isOnNavMesh());
     floor(20, 0);
     ASSERT_TRUE(empty.build());
+    EXPECT_TRUE(early.isOnNavMesh()) << "a build seats the agents waiting near it";
     auto& a = agent({20, 0, 0});
     ASSERT_TRUE(a.isOnNavMesh());
     EXPECT_FALSE(lost.isOnNavMesh()) << "still far from any ground";
@@ -239,9 +243,11 @@ TEST_F(NavTest, AngularSpeedLimitsTurningTowardsTheMotion) {
     Vec3 v = fast.velocity();
     EXPECT_NEAR(deltaAngle(fast.object().eulerAngles().y, std::atan2(v.x, v.z) * kRadToDeg), 0, 2);
     float before = slow.object().eulerAngles().y;
+    Vec3 at = slow.object().position();
     engine.time.timeScale = 0;
     run(0.2f);
     EXPECT_EQ(slow.object().eulerAngles().y, before) << "no turning in a zero step";
+    EXPECT_EQ(slow.object().position(), at);
 }
 
 TEST_F(NavTest, RebuildAndALaterSurfaceKeepAgentsWorking) {
