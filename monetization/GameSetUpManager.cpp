@@ -8,6 +8,7 @@
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/object.h"
+#include "level/game_services.h"
 #include "monetization/ad_config.h"
 
 namespace kr {
@@ -164,7 +165,7 @@ bool GameSetUpManager::DisplayIntertialAds(bool won) {
     hasWon = won;
     Services& sv = engine().services;
     double elapsed = secondsSinceFirstLaunch();
-    int32_t rateUs = sv.settings ? sv.settings->getInt(keys::ShowRateUs, 0) : 0;
+    int32_t rateUs = storedInt(engine(), keys::ShowRateUs, 0);
 
     bool rateUsCheck = false;
     if (rateUs == 0) {
@@ -262,34 +263,28 @@ int32_t GameSetUpManager::connectionFlag() {
 }
 
 void GameSetUpManager::reportAvailable(const std::string& adType, const std::string& placement, bool ready) {
-    AnalyticsService* a = engine().services.analytics;
-    if (!a) return;
+    if (!engine().services.analytics) return;
     AnalyticsParams p;
     p.add("ad_type", adType).add("placement", placement).add("result", ready ? "success" : "not_available");
     p.add("connection", connectionFlag());
-    a->report("video_ads_available", p);
-    a->flush();
+    reportEvent(engine(), "video_ads_available", p);
 }
 
 void GameSetUpManager::reportStarted(const std::string& adType, const std::string& placement) {
-    AnalyticsService* a = engine().services.analytics;
-    if (!a) return;
+    if (!engine().services.analytics) return;
     AnalyticsParams p;
     p.add("ad_type", adType).add("placement", placement).add("result", "start").add("connection", connectionFlag());
-    a->report("video_ads_started", p);
-    a->flush();
+    reportEvent(engine(), "video_ads_started", p);
 }
 
 void GameSetUpManager::reportWatch(const std::string& adType, const std::string& placement, const std::string& result) {
-    AnalyticsService* a = engine().services.analytics;
-    if (!a) return;
+    if (!engine().services.analytics) return;
     AnalyticsParams p;
     // Without a level scene there are no level parameters to begin with: skip the report
     // rather than send one of a different shape.
     if (!levelBasicReport(p)) return;
     p.add("ad_type", adType).add("placement", placement).add("result", result).add("connection", connectionFlag());
-    a->report("video_ads_watch", p);
-    a->flush();
+    reportEvent(engine(), "video_ads_watch", p);
 }
 
 }  // namespace kr

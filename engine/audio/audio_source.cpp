@@ -1,0 +1,63 @@
+#include "engine/audio/audio_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/scene.h"
+
+namespace kr {
+
+void AudioSource::setVolume(float v) { volume = std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f); }
+
+void AudioSource::setClip(std::shared_ptr<const AudioClip> c) {
+    clip = std::move(c);
+    cursor_ = 0;
+    if (!clip) playing_ = false;
+}
+
+void AudioSource::play() {
+    cursor_ = 0;
+    playing_ = live() && clip && !clip->samples.empty() && clip->sampleRate > 0;
+}
+
+void AudioSource::stop() {
+    playing_ = false;
+    cursor_ = 0;
+}
+
+float AudioSource::playbackSeconds() const {
+    return clip && clip->sampleRate > 0 ? float(cursor_ / clip->sampleRate) : 0.f;
+}
+
+void AudioSource::onCreate() { scene().system<AudioSystem>().add(*this); }
+
+void AudioSource::onActivate() {
+    if (playOnActivate) play();
+}
+
+void AudioSource::mixInto(float* out, int frames, int outRate, float gain) {
+    if (!playing_ || outRate <= 0) return;
+    const auto& s = clip->samples;
+    const size_t n = s.size();
+    const double step = double(clip->sampleRate) / outRate;
+    const float g = gain * std::clamp(volume, 0.f, 1.f);
+    for (int f = 0; f < frames; ++f) {
+        if (cursor_ >= double(n)) {
+            if (!loop) {
+                stop();
+                return;
+            }
+            cursor_ = std::fmod(cursor_, double(n));
+        }
+        // Linear interpolation between neighbours; a loop wraps to its first sample.
+        size_t i = size_t(cursor_);
+        float frac = float(cursor_ - double(i));
+        float next = i + 1 < n ? s[i + 1] : (loop ? s[0] : 0.f);
+        float v = (s[i] + (next - s[i]) * frac) * g;
+        out[2 * f] += v;
+        out[2 * f + 1] += v;
+        cursor_ += step;
+    }
+}
+
+}  // namespace kr

@@ -1,0 +1,48 @@
+#pragma once
+// A sound player on an object: a clip, a volume, looping; mixed by the platform.
+#include <memory>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/scene/component.h"
+#include "engine/ui/live_registry.h"
+
+namespace kr {
+
+class AudioSource : public Component {
+public:
+    std::shared_ptr<const AudioClip> clip;
+    float volume = 1;  // 0..1
+    bool loop = false;
+    // Starts playing each time the source becomes live.
+    bool playOnActivate = false;
+
+    void setVolume(float v);
+    void setLoop(bool on) { loop = on; }
+    void setClip(std::shared_ptr<const AudioClip> c);
+    // From the start, also when already playing. A source that is not live stays silent.
+    void play();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    // Playback position in seconds of the clip.
+    float playbackSeconds() const;
+
+    void onCreate() override;
+    void onActivate() override;
+    // A sound of a hidden object stops, as nothing would be there to make it.
+    void onDeactivate() override { stop(); }
+
+    // Mixer side: adds `frames` interleaved stereo frames at `outRate` times `gain` to `out`
+    // and advances; a clip that ends without looping stops.
+    void mixInto(float* out, int frames, int outRate, float gain);
+
+private:
+    double cursor_ = 0;  // in clip samples
+    bool playing_ = false;
+};
+
+class AudioSystem : public LiveRegistry<AudioSystem, AudioSource> {
+public:
+    using LiveRegistry::LiveRegistry;
+};
+
+}  // namespace kr

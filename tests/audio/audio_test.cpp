@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_mix.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/engine.h"
+#include "platform/audio_mixer.h"
+
+using namespace kr;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+float peak(const std::vector<float>& v) {
+    float p = 0;
+    for (float s : v) p = std::max(p, std::abs(s));
+    return p;
+}
+
+// A clip of constant level, easy to reason about in sums.
+std::shared_ptr<const AudioClip> flat(float level, int samples) {
+    auto c = std::make_shared<AudioClip>();
+    c->sampleRate = kRate;
+    c->samples.assign(size_t(samples), level);
+    return c;
+}
+
+struct AudioFixture : ::testing::Test {
+    Engine engine;
+    Scene& scene() { return engine.activeScene(); }
+    void SetUp() override {
+        engine.addScene("sound", [](Scene&) {});
+        engine.openScene(0);
+    }
+    AudioSource& source(std::shared_ptr<const AudioClip> clip, const char* name = "Speaker") {
+        auto& s = scene().createObject(name).addComponent<AudioSource>();
+        s.clip = std::move(clip);
+        return s;
+    }
+    std::vector<float> mix(int frames) {
+        std::vector<float> out(size_t(frames) * 2, 123.f);  // overwritten, not added to
+        mixEngine(engine, out.data(), frames, kRate);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(AudioClips, AreShortAudibleAndInRange) {
+    const std::shared_ptr<const AudioClip> all[] = {clips::tap(),  clips::footstepLoop(),
+                                                    clips::kickHit(), clips::shot(),
+                                                    clips::explosion(), clips::coin()};
+    for (const auto& c : all) {
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->sampleRate, kRate);
+        EXPECT_GT(c->seconds(), 0.02f);
+        EXPECT_LT(c->seconds(), 2.f);
+        EXPECT_NEAR(peak(c->samples), 0.8f, 1e-4f);
+    }
+    EXPECT_EQ(clips::tap(), clips::tap()) << "made once and shared";
+    // The loop point is quiet, so looping does not click.
+    const auto& steps = clips::footstepLoop()->samples;
+    EXPECT_LT(std::abs(steps.back()), 0.01f);
+    EXPECT_LT(std::abs(steps.front()), 0.05f);
+}
+
+TEST_F(AudioFixture, APlayedSourceMixesAndStopSilencesIt) {
+    auto& s = source(flat(0.5f, kRate));
+    EXPECT_TRUE(peak(mix(256)) == 0.f) << "nothing plays before play()";
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    auto out = mix(256);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[1], 0.5f) << "both channels";
+    EXPECT_NEAR(s.playbackSeconds(), 256.f / kRate, 1e-6f);
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(peak(mix(256)), 0.f);
+}
+
+TEST_F(AudioFixture, OneShotEndsAtTheClipEndAndLoopWraps) {
+    auto& once = source(flat(0.25f, 100));
+    once.play();
+    auto out = mix(150);
+    EXPECT_FLOAT_EQ(out[2 * 99], 0.25f);
+    EXPECT_EQ(out[2 * 100], 0.f);
+    EXPECT_FALSE(once.isPlaying());
+
+    auto& looped = source(flat(0.25f, 100), "Loop");
+    looped.loop = true;
+    looped.play();
+    out = mix(1000);
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_FLOAT_EQ(out[2 * 999], 0.25f);
+
+    // Playing again restarts from the beginning.
+    once.play();
+    mix(60);
+    once.play();
+    EXPECT_EQ(once.playbackSeconds(), 0.f);
+}
+
+TEST_F(AudioFixture, VolumesAndMasterVolumeScaleAndSourcesAdd) {
+    auto& a = source(flat(0.4f, kRate));
+    auto& b = source(flat(0.2f, kRate), "Other");
+    a.setVolume(0.5f);
+    a.play();
+    b.play();
+    struct Case {
+        float master;
+        float expected;
+    };
+    for (Case c : {Case{1.f, 0.4f}, Case{0.5f, 0.2f}, Case{0.f, 0.f}, Case{NAN, 0.f}, Case{3.f, 0.4f}}) {
+        SCOPED_TRACE(c.master);
+        engine.masterVolume = c.master;
+        auto out = mix(64);
+        EXPECT_NEAR(out[10], c.expected, 1e-6f);
+    }
+    EXPECT_TRUE(a.isPlaying()) << "silent sources keep their time";
+    a.setVolume(-2.f);
+    EXPECT_EQ(a.volume, 0.f);
+    a.setVolume(7.f);
+    EXPECT_EQ(a.volume, 1.f);
+}
+
+TEST_F(AudioFixture, TheSumIsClampedToFullScale) {
+    for (int i = 0; i < 3; ++i) source(flat(0.8f, 1000), "Loud").play();
+    auto out = mix(32);
+    EXPECT_FLOAT_EQ(out[0], 1.f);
+}
+
+TEST_F(AudioFixture, SourcesFollowTheirObjectsLife) {
+    auto& s = source(flat(0.5f, kRate));
+    s.object().setActive(false);
+    s.play();
+    EXPECT_FALSE(s.isPlaying()) << "a hidden source does not start";
+    s.playOnActivate = true;
+    s.object().setActive(true);
+    EXPECT_TRUE(s.isPlaying());
+    s.object().setActive(false);
+    EXPECT_FALSE(s.isPlaying()) << "hiding the object stops its sound";
+    EXPECT_EQ(peak(mix(64)), 0.f);
+    s.object().setActive(true);
+    s.object().destroy();
+    engine.step(1.f / 60.f);
+    EXPECT_EQ(peak(mix(64)), 0.f);
+}
+
+TEST_F(AudioFixture, ClipsOfAnotherRatePlayForTheirOwnLength) {
+    auto& s = source(flat(0.5f, 1000));  // 1000 samples at 44.1 kHz
+    s.play();
+    std::vector<float> out(4000 * 2);
+    mixEngine(engine, out.data(), 4000, 48000);
+    int heard = 0;
+    for (int f = 0; f < 4000; ++f) heard += out[2 * size_t(f)] > 0;
+    EXPECT_NEAR(heard, 1000 * 48000 / 44100, 2);
+}
+
+TEST_F(AudioFixture, TheListenerSwitchesSoundOnAndOff) {
+    auto& s = source(flat(0.5f, kRate));
+    s.loop = true;
+    s.play();
+    EXPECT_TRUE(listenerOn(engine)) << "a scene without a listener is heard";
+    auto& ears = scene().createObject("Camera").addComponent<AudioListener>();
+    EXPECT_GT(peak(mix(32)), 0.f);
+    ears.setEnabled(false);
+    EXPECT_FALSE(listenerOn(engine));
+    EXPECT_EQ(peak(mix(32)), 0.f);
+    ears.setEnabled(true);
+    ears.object().setActive(false);
+    EXPECT_EQ(peak(mix(32)), 0.f);
+    ears.object().setActive(true);
+    EXPECT_GT(peak(mix(32)), 0.f);
+    EXPECT_TRUE(s.isPlaying());
+}
+
+TEST_F(AudioFixture, ASourceKeptAcrossLoadsKeepsPlaying) {
+    engine.addScene("next", [](Scene&) {});
+    auto& s = source(flat(0.5f, kRate));
+    s.loop = true;
+    s.play();
+    engine.keepAcrossLoads(s.object());
+    engine.loadScene(1);
+    engine.step(1.f / 60.f);
+    EXPECT_GT(peak(mix(32)), 0.f);
+}
+
+// The device side with SDL's dummy driver (no sound card needed).
+TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
+    if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::AudioMixer mixer;
+    ASSERT_TRUE(mixer.open());
+    auto& s = source(clips::coin());
+    s.play();
+    mixer.update(engine);
+    ASSERT_FALSE(mixer.lastMix().empty());
+    EXPECT_GT(peak(mixer.lastMix()), 0.1f);
+
+    s.play();
+    engine.masterVolume = 0;
+    mixer.close();
+    ASSERT_TRUE(mixer.open());
+    mixer.update(engine);
+    ASSERT_FALSE(mixer.lastMix().empty());
+    EXPECT_EQ(peak(mixer.lastMix()), 0.f);
+    mixer.close();
+    mixer.update(engine);  // closed: a no-op, no complaint
+    EXPECT_TRUE(mixer.lastMix().empty());
+}
