@@ -72,7 +72,9 @@ TEST(MeshPrimitives, ClosedShapesFaceOutwardsWithDocumentedBounds) {
             ++faces;
             outward += dot(n, (a + b + d) / 3 - centre) > 0;
         }
-        if (c.closed) EXPECT_EQ(outward, faces);
+        if (c.closed) {
+            EXPECT_EQ(outward, faces);
+        }
         EXPECT_GT(faces, 1);
     }
     EXPECT_EQ(Mesh::box().get(), Mesh::box().get());  // shared
