@@ -166,6 +166,18 @@ TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     EXPECT_FALSE(a.setDestination({20, 20, 0})) << "high above it";
 }
 
+TEST_F(NavTest, UnreachableDestinationEndsAtTheNearestReachablePoint) {
+    floor(0, 0);
+    floor(0, 12);  // a 2 m gap between the floors
+    ASSERT_TRUE(surface().build());
+    auto& a = agent({0, 0, -2});
+    ASSERT_TRUE(a.setDestination({0, 0, 12}));
+    ASSERT_GT(runUntil([&] { return !a.hasPath(); }, 8), 0) << "has-path does not hang on";
+    Vec3 p = a.object().position();
+    EXPECT_GT(p.z, 4.f) << "walked to the near edge";
+    EXPECT_LT(p.z, 5.f);
+}
+
 TEST_F(NavTest, StoppedAgentStaysPutAndResumes) {
     floor(0, 0, 10, 20);
     ASSERT_TRUE(surface().build());
