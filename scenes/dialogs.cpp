@@ -14,7 +14,6 @@
 #include "level/GameManager.h"
 #include "monetization/DisableButton.h"
 #include "player/PlayerManager.h"
-#include "services/ad_simulator.h"
 
 namespace kr {
 
@@ -37,7 +36,8 @@ const Color kGrey{0.45f, 0.45f, 0.5f, 1.f};
 const Vec2 kCentre{0.5f, 0.5f};
 const Vec2 kFull{540, 960};
 
-// Draws the ad service's full-screen ad and its banner; the close button closes the ad.
+// Draws the full-screen ad and the banner of a service whose ads the game draws; the close
+// button closes the ad.
 struct AdOverlayView : Component {
     SceneObject* fullScreen = nullptr;
     UILabel* title = nullptr;
@@ -45,13 +45,13 @@ struct AdOverlayView : Component {
     SceneObject* closeButton = nullptr;
     SceneObject* banner = nullptr;
 
-    AdSimulator* simulator() const { return dynamic_cast<AdSimulator*>(engine().services.ads); }
+    AdService* ads() const { return engine().services.ads; }
     static void show(SceneObject* o, bool on) {
         if (o->activeSelf() != on) o->setActive(on);
     }
     void onFrame() override {
-        AdSimulator* sim = simulator();
-        bool full = sim && sim->overlayShown();
+        AdService* sim = ads();
+        bool full = sim && sim->overlay().kind != AdOverlayKind::None;
         show(fullScreen, full);
         if (full) {
             const AdOverlay& ad = sim->overlay();
@@ -233,7 +233,7 @@ SceneObject& addAdOverlay(Scene& s) {
         view.info = &ui::label(s, view.fullScreen, "AdInfo", "", kCentre, {0, 10}, {480, 50}, 30, kGold, kAdOrder + 1);
         view.closeButton = &ui::button(s, view.fullScreen, "AdClose", "X", {1, 0}, {-50, 60}, {70, 70}, kGrey,
                                        kAdOrder + 2, [&view] {
-                                           if (AdSimulator* sim = view.simulator()) sim->close();
+                                           if (AdService* sim = view.ads()) sim->closeOverlay();
                                        })
                                 .object();
         view.closeButton->setActive(false);
