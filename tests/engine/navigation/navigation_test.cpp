@@ -141,6 +141,19 @@ TEST_F(NavTest, WalksRoundACarvedObstacleAcrossTwoJoinedFloors) {
     EXPECT_LT(flatDistance(a.object().position(), goal), 0.2f);
 }
 
+TEST_F(NavTest, BuildsDuringTheSceneBuildBeforeColliderHooksRun) {
+    bool built = false;
+    scene().build([&] {
+        floor(0, 0);
+        box({0, 0.5f, 0}, {2, 1, 2}, kWall);
+        built = surface().build();
+    });
+    EXPECT_TRUE(built);
+    auto& nav = scene().system<NavigationSystem>();
+    EXPECT_TRUE(nav.samplePosition({0, 0, 3}, 0.4f, nullptr));
+    EXPECT_FALSE(nav.samplePosition({0, 0, 0}, 0.4f, nullptr)) << "the wall was carved too";
+}
+
 TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     box({0, 0.5f, 0}, {2, 1, 2}, kWall);
     auto& empty = surface();
