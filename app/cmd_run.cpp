@@ -1,22 +1,51 @@
-// "run": the game itself. Until the window exists this runs the headless loop for a while.
+// "run": the game itself, in a window, or with --headless for a number of frames without one.
 #include <cstdio>
 
 #include "app/command.h"
 #include "app/game.h"
+#include "platform/game_loop.h"
 
 namespace {
 
-int runGame(const kr::app::Options& options, const std::vector<std::string>& args) {
-    if (!args.empty()) {
-        std::fprintf(stderr, "kickrun run: unexpected argument '%s'\n", args.front().c_str());
-        return 2;
+constexpr int kDefaultHeadlessFrames = 600;
+constexpr float kHeadlessFrameTime = 1.f / 60.f;
+
+// A whole number from the command line, or false with a message.
+bool parseCount(const char* option, const std::string& text, int* out) {
+    try {
+        size_t used = 0;
+        long v = std::stol(text, &used);
+        if (used == text.size() && v >= 0 && v <= 100'000'000) {
+            *out = int(v);
+            return true;
+        }
+    } catch (...) {
     }
-    auto game = kr::app::makeGame(options);
-    for (int i = 0; i < 60; ++i) game->engine->step(1 / 60.f);
-    std::printf("kickrun: ran %llu frames headless\n", (unsigned long long)game->engine->time.frameCount());
-    return 0;
+    std::fprintf(stderr, "kickrun: %s needs a whole number from 0 to 100000000, not '%s'\n", option, text.c_str());
+    return false;
 }
 
-KICKRUN_COMMAND("run", "            run the game (the default)", runGame);
+int runGame(const kr::app::Options& options, const std::vector<std::string>& args) {
+    int frames = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--frames" && i + 1 < args.size()) {
+            if (!parseCount("--frames", args[++i], &frames)) return 2;
+        } else {
+            std::fprintf(stderr, "kickrun run: unexpected argument '%s'\n", args[i].c_str());
+            return 2;
+        }
+    }
+    auto game = kr::app::makeGame(options);
+    if (options.headless) {
+        kr::platform::runHeadless(*game->engine, frames < 0 ? kDefaultHeadlessFrames : frames, kHeadlessFrameTime);
+        std::printf("kickrun: ran %llu frames headless\n", (unsigned long long)game->engine->time.frameCount());
+        return 0;
+    }
+    kr::platform::WindowOptions window;
+    window.frames = frames;
+    return kr::platform::runWindow(*game->engine, window);
+}
+
+KICKRUN_COMMAND("run", "[--frames N]  run the game (the default); headless: N frames (600)", runGame);
 
 }  // namespace

@@ -119,6 +119,9 @@ public:
     virtual std::time_t nowUtc() = 0;
 };
 std::string formatDateTime(std::time_t utc);
+// UTC seconds for a calendar date and time; nullopt when a field is out of range.
+std::optional<std::time_t> utcFromFields(int year, int month, int day, int hour, int minute,
+                                         int second);
 // Parses formatDateTime's text; nullopt for anything else.
 std::optional<std::time_t> parseDateTime(const std::string& text);
 

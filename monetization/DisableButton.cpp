@@ -1,7 +1,15 @@
 #include "monetization/DisableButton.h"
 
+#include "engine/scene/object.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+
 namespace kr {
 
-void DisableButton::DisableObject() {}
+// Recolours what draws the button on its own object; it stays pressable.
+void DisableButton::DisableObject() {
+    if (auto* image = object().getComponent<UIImage>()) image->setColor(color);
+    if (auto* button = object().getComponent<UIButton>()) button->setColor(color);
+}
 
 }  // namespace kr

@@ -1,12 +1,99 @@
 #include "scenes/shop_scene.h"
 
-#include "engine/scene/scene.h"
+#include <string>
+
+#include "core/settings_keys.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "frontend/AutoRotate.h"
+#include "frontend/Cards.h"
+#include "frontend/CustomizationManager.h"
+#include "scenes/dialog_widgets.h"
+#include "scenes/dialogs.h"
+#include "scenes/figures.h"
 
 namespace kr {
 
-void buildShopScene(Scene& scene) {
-    auto& cam = scene.createObject("Main Camera");
-    scene.setMainCamera(&cam);
+namespace {
+
+constexpr int kCardOrder = 40;
+// One swatch colour per skin, so the cards tell the costumes apart.
+const Color kSkinColours[8] = {
+    {0.0f, 0.52f, 1.0f, 1}, {0.9f, 0.15f, 0.15f, 1}, {0.1f, 0.1f, 0.12f, 1}, {1.0f, 0.78f, 0.0f, 1},
+    {0.2f, 0.7f, 0.3f, 1},  {0.6f, 0.3f, 0.85f, 1},  {1.0f, 0.5f, 0.1f, 1},  {0.95f, 0.95f, 0.95f, 1},
+};
+const char* kSkinNames[8] = {"Classic", "Ninja", "Shadow", "Champion", "Ranger", "Mystic", "Tiger", "Master"};
+
+SceneObject& addCard(Scene& s, int k) {
+    int col = k % 4, row = k / 4;
+    Vec2 anchor{0.5f, row == 0 ? 0.6f : 0.78f};
+    Vec2 at{float(col) * 128.f - 192.f, 0};
+    std::string name = "Card" + std::to_string(k);
+    auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160}, {0.18f, 0.2f, 0.28f, 1}, kCardOrder,
+                              nullptr);
+    SceneObject& card = button.object();
+    auto& c = card.addComponent<Cards>();
+    c.index = k;
+    button.onClick = [&c] { c.ButtonPressed(); };
+
+    c.UnlockedObject = &ui::node(s, &card, name + "Unlocked");
+    ui::image(s, c.UnlockedObject, name + "Swatch", anchor, at + Vec2{0, -22}, {80, 80}, kSkinColours[k],
+              ImageShape::RoundedRect, kCardOrder + 1);
+    ui::label(s, c.UnlockedObject, name + "Name", kSkinNames[k], anchor, at + Vec2{0, 50}, {112, 36}, 22,
+              Color::white(), kCardOrder + 1);
+
+    c.LockedObject = &ui::node(s, &card, name + "Locked");
+    ui::image(s, c.LockedObject, name + "Veil", anchor, at, {118, 160}, {0.05f, 0.05f, 0.07f, 0.85f},
+              ImageShape::RoundedRect, kCardOrder + 2);
+    ui::image(s, c.LockedObject, name + "Lock", anchor, at + Vec2{0, -22}, {56, 56}, {0.6f, 0.6f, 0.65f, 1},
+              ImageShape::Circle, kCardOrder + 3);
+    c.TextAmount = &ui::label(s, c.LockedObject, name + "Price", "", anchor, at + Vec2{0, 50}, {112, 36}, 26,
+                              {1.f, 0.8f, 0.1f, 1}, kCardOrder + 3);
+
+    c.SelectedObject = &ui::node(s, &card, name + "Selected");
+    ui::image(s, c.SelectedObject, name + "Check", anchor, at + Vec2{42, -62}, {34, 34}, {0.2f, 0.8f, 0.35f, 1},
+              ImageShape::Check, kCardOrder + 4);
+    return card;
+}
+
+}  // namespace
+
+void buildShopScene(Scene& s) {
+    s.build([&] {
+        auto& cam = s.createObject("Main Camera");
+        cam.setPosition({0, 7, 42});
+        cam.setForward(Vec3{0, 2, 0} - cam.position());
+        s.setMainCamera(&cam);
+        auto& tap = cam.addComponent<AudioSource>();
+        tap.clip = clips::tap();
+        cam.addComponent<AudioListener>();
+        auto& shop = cam.addComponent<CustomizationManager>();
+
+        // The display hero: a figure without fighting or steering, turning in its victory pose.
+        auto& hero = s.createObject("ShopHero");
+        SceneObject& model = addHeroModel(s, hero);
+        addCostumeSets(s, hero, model);
+        auto& confetti = s.createObject("Confetti");
+        confetti.setPosition({0, 20, 0});
+        auto& spin = hero.addComponent<AutoRotate>();
+        spin.speed = 40;
+        spin.Cofetti = &confetti;
+        shop.Player = &hero;
+
+        ui::label(s, nullptr, "ShopTitle", "Skins", {0.5f, 0}, {0, 60}, {300, 60}, 44, Color::white(), 30);
+        shop.totalAmount = &ui::label(s, nullptr, "Balance", "", {1, 0}, {-90, 60}, {160, 56}, 36,
+                                      {1.f, 0.8f, 0.1f, 1}, 30);
+        ui::button(s, nullptr, "BackButton", "Back", {0, 0}, {80, 60}, {130, 60}, {0.25f, 0.27f, 0.35f, 1}, 30,
+                   [&shop] { shop.OpenLevel(); });
+        for (int k = 0; k < kSkinCount; ++k) shop.Cards.push_back(&addCard(s, k));
+        shop.Notification = &addNotification(s, nullptr);
+        addAdOverlay(s);
+    });
 }
 
 }  // namespace kr

@@ -16,6 +16,9 @@ std::unique_ptr<LocalServices> LocalServices::create(const std::string& dataDir,
     SqliteSettingsStore::Options settingsOptions = options.settings;
     if (!settingsOptions.log) settingsOptions.log = tagged(options.log, "settings");
     s->settings_ = std::make_unique<SqliteSettingsStore>(dataDir, settingsOptions);
+    s->analytics_ = std::make_unique<JsonLinesAnalytics>(dataDir, &s->clock_, tagged(options.log, "analytics"));
+    s->ads_ = std::make_unique<AdSimulator>(options.ads, tagged(options.log, "ads"));
+    s->social_ = std::make_unique<SocialSimulator>(options.social, tagged(options.log, "social"));
     s->haptics_ =
         std::make_unique<RecordingHaptics>(options.logHaptics ? tagged(options.log, "haptics") : nullptr);
     s->urls_ = std::make_unique<SystemUrlOpener>(options.urlProgram, tagged(options.log, "url"));
@@ -28,6 +31,9 @@ Services LocalServices::view() {
     Services v;
     v.settings = settings_.get();
     v.haptics = haptics_.get();
+    v.analytics = analytics_.get();
+    v.ads = ads_.get();
+    v.social = social_.get();
     v.urls = urls_.get();
     v.reachability = &reachability_;
     v.clock = &clock_;

@@ -1,5 +1,6 @@
 #pragma once
-// Every service of a desktop run, owned together for one data folder.
+// Every service of a desktop run, owned together for one data folder: settings.db and
+// analytics.jsonl live there.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,7 +8,11 @@
 
 #include "core/random.h"
 #include "core/services.h"
+#include "services/ad_simulator.h"
+#include "services/analytics.h"
 #include "services/log.h"
+#include "services/service_options.h"
+#include "services/social_simulator.h"
 #include "services/settings_store.h"
 #include "services/system_services.h"
 
@@ -15,6 +20,8 @@ namespace kr {
 
 struct LocalServicesOptions {
     SqliteSettingsStore::Options settings;
+    AdSimulatorOptions ads;
+    SocialSimulatorOptions social;
     std::optional<bool> reachable;     // set: answer this instead of asking the system
     std::optional<uint32_t> seed;      // set: the game's random source is repeatable
     std::string urlProgram = "xdg-open";
@@ -31,6 +38,9 @@ public:
     Services view();
 
     SqliteSettingsStore& settings() { return *settings_; }
+    JsonLinesAnalytics& analytics() { return *analytics_; }
+    AdSimulator& ads() { return *ads_; }
+    SocialSimulator& social() { return *social_; }
     RecordingHaptics& haptics() { return *haptics_; }
     SystemUrlOpener& urls() { return *urls_; }
     SystemReachability& reachability() { return reachability_; }
@@ -43,6 +53,9 @@ private:
 
     std::string dataDir_;
     std::unique_ptr<SqliteSettingsStore> settings_;
+    std::unique_ptr<JsonLinesAnalytics> analytics_;
+    std::unique_ptr<AdSimulator> ads_;
+    std::unique_ptr<SocialSimulator> social_;
     std::unique_ptr<RecordingHaptics> haptics_;
     std::unique_ptr<SystemUrlOpener> urls_;
     SystemReachability reachability_;

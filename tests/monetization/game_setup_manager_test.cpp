@@ -54,6 +54,8 @@ struct AdFlow : ::testing::Test {
         social.onDone();
         step(0.02f);
         ads.onReady();
+        analytics.events.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
+        analytics.flushes = 0;
     }
     void runTo(double t, float dt = 1.f) {
         while (engine->time.gameTime() + 1e-9 < t) step(float(std::min<double>(dt, t - engine->time.gameTime())));

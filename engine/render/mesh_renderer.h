@@ -1,0 +1,29 @@
+#pragma once
+// Draws a mesh with a material at its object's placement.
+#include <memory>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_component.h"
+
+namespace kr {
+
+class MeshRenderer : public RenderComponent {
+public:
+    RenderKind renderKind() const override { return RenderKind::Mesh; }
+    std::shared_ptr<Mesh> mesh;
+    // Shared with every renderer that holds the same material, until material() is called.
+    MaterialPtr sharedMaterial;
+    // Radius of the soft shadow darkening the ground under this object (characters); 0 = none.
+    float blobShadow = 0;
+
+    // This renderer's own copy of its material, made on the first call; later changes to the
+    // shared material no longer show here.
+    Material& material() { return ownMaterial(sharedMaterial, ownMaterial_); }
+    bool hasOwnMaterial() const { return ownMaterial_; }
+
+private:
+    bool ownMaterial_ = false;
+};
+
+}  // namespace kr

@@ -1,0 +1,134 @@
+#include "platform/game_loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/scene/engine.h"
+#include "platform/gl_renderer.h"
+#include "platform/gl_window.h"
+#include "platform/png_writer.h"
+#include "platform/render_target.h"
+#include "platform/sdl_pointer.h"
+
+#if __has_include("platform/ui_renderer.h")
+#include "platform/ui_renderer.h"
+#define KR_HAS_UI 1
+#endif
+#if __has_include("platform/audio_mixer.h")
+#include "platform/audio_mixer.h"
+#define KR_HAS_AUDIO 1
+#endif
+
+namespace kr::platform {
+
+void runHeadless(Engine& engine, int frames, float frameTime) {
+    for (int i = 0; i < frames; ++i) engine.step(frameTime);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool isQuit(const SDL_Event& e) {
+    return e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) ||
+           (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+}  // namespace
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    chooseVideoDriver(options.offscreen);
+    GlWindow window;
+    std::string error;
+    if (!window.open(options.title, options.width, options.height, options.offscreen, &error)) {
+        std::fprintf(stderr, "kickrun: %s\n", error.c_str());
+        return 1;
+    }
+    GlRenderer renderer;
+    if (!renderer.init(&error)) {
+        std::fprintf(stderr, "kickrun: renderer: %s\n", error.c_str());
+        return 1;
+    }
+#ifdef KR_HAS_UI
+    UiRenderer ui;
+    bool uiReady = ui.init(window.window(), window.context());
+#endif
+#ifdef KR_HAS_AUDIO
+    AudioMixer mixer;
+    bool audioOpen = options.audio && mixer.open();
+#endif
+    RenderTarget target;
+    SdlPointer pointer;
+    const int logicalW = int(engine.screenSize.x), logicalH = int(engine.screenSize.y);
+
+    int code = 0;
+    bool running = true;
+    Clock::time_point last = Clock::now();
+    for (int frame = 0; running && (options.frames < 0 || frame < options.frames); ++frame) {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        window.windowSize(&ww, &wh);
+        window.drawableSize(&dw, &dh);
+        pointer.setView(fitAspect(ww, wh, logicalW, logicalH), engine.screenSize, ww, wh);
+
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (isQuit(e)) running = false;
+            pointer.handle(e, engine.pointer);
+        }
+        if (!running) break;
+
+        Clock::time_point now = Clock::now();
+        float real = std::chrono::duration<float>(now - last).count();
+        last = now;
+        float dt = options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
+        engine.step(dt);
+#ifdef KR_HAS_AUDIO
+        if (audioOpen) mixer.update(engine);
+#endif
+        bool isLast = options.frames >= 0 && frame + 1 == options.frames;
+        // A fixed-time offscreen run only needs its final picture.
+        if (options.offscreen && options.fixedFrameTime > 0 && !isLast) continue;
+
+        Viewport view = fitAspect(dw, dh, logicalW, logicalH);
+        if (!target.resize(view.width, view.height)) continue;  // minimised
+        target.bind();
+        renderer.render(engine, view.width, view.height);
+#ifdef KR_HAS_UI
+        if (uiReady) ui.draw(engine, view.width, view.height);
+#endif
+        if (isLast && !options.screenshotPath.empty()) {
+            if (!writePng(options.screenshotPath, target.width(), target.height(), target.readPixels(), &error)) {
+                std::fprintf(stderr, "kickrun: %s\n", error.c_str());
+                code = 1;
+            }
+        }
+        if (!options.offscreen) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, dw, dh);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            target.blitTo(0, view.x, view.y, view.width, view.height);
+            window.swap();
+        }
+
+        // The cap: sleep off what is left of this frame's share of a second.
+        int cap = engine.time.targetFrameRate;
+        if (cap > 0 && options.fixedFrameTime <= 0) {
+            auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+            std::this_thread::sleep_until(due);
+        }
+    }
+#ifdef KR_HAS_AUDIO
+    if (audioOpen) mixer.close();
+#endif
+#ifdef KR_HAS_UI
+    if (uiReady) ui.shutdown();
+#endif
+    target.destroy();
+    renderer.shutdown();
+    window.close();
+    return code;
+}
+
+}  // namespace kr::platform

@@ -1,0 +1,402 @@
+#include "platform/gl_renderer.h"
+
+#include <algorithm>
+
+#include "engine/render/camera.h"
+#include "engine/render/figure_renderer.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/scene/engine.h"
+#include "platform/gl_shaders.h"
+
+namespace kr::platform {
+
+namespace {
+
+// Towards the key light: high, a little to the right and in front of a camera looking +z.
+const Vec3 kLight = normalize(Vec3{0.35f, 1.0f, -0.45f});
+const Color kNoCameraBackground{0.06f, 0.06f, 0.08f, 1};
+
+void toFloats(Color c, float out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+}  // namespace
+
+struct GlRenderer::Frame {
+    Mat4 viewProj;
+    Mat4 view;
+    Vec3 camPos, camRight, camUp;
+    std::vector<MeshRenderer*> opaque;
+    std::vector<FigureRenderer*> figures;
+    struct Translucent {
+        float depth;
+        RenderComponent* item;
+    };
+    std::vector<Translucent> translucent;
+    std::vector<float> blobs;  // x, y, z, radius
+    float depthOf(Vec3 p) const { return -view.transformPoint(p).z; }
+};
+
+GlRenderer::~GlRenderer() { shutdown(); }
+
+bool GlRenderer::init(std::string* error) {
+    if (ready_) return true;
+    if (!lit_.build(shaders::litVertex, shaders::litFragment, error)) return false;
+    if (!flat_.build(shaders::flatVertex, shaders::flatFragment, error)) {
+        lit_.destroy();
+        return false;
+    }
+    litModel_ = lit_.uniform("uModel");
+    litViewProj_ = lit_.uniform("uViewProj");
+    litColor_ = lit_.uniform("uColor");
+    litCamPos_ = lit_.uniform("uCamPos");
+    litLight_ = lit_.uniform("uLight");
+    litRim_ = lit_.uniform("uRim");
+    litBlobs_ = lit_.uniform("uBlobs");
+    litBlobCount_ = lit_.uniform("uBlobCount");
+    flatViewProj_ = flat_.uniform("uViewProj");
+    flatShape_ = flat_.uniform("uShape");
+
+    glGenVertexArrays(1, &flatVao_);
+    glGenBuffers(1, &flatVbo_);
+    glBindVertexArray(flatVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    const GLsizei stride = sizeof(FlatVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (void*)(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, (void*)(5 * sizeof(float)));
+    glBindVertexArray(0);
+    ready_ = true;
+    return true;
+}
+
+void GlRenderer::shutdown() {
+    if (!ready_) return;
+    for (auto& [key, m] : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    meshes_.clear();
+    glDeleteVertexArrays(1, &flatVao_);
+    glDeleteBuffers(1, &flatVbo_);
+    lit_.destroy();
+    flat_.destroy();
+    ready_ = false;
+}
+
+GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
+    if (!mesh || mesh->indices.empty() || mesh->vertices.empty()) return nullptr;
+    GpuMesh& g = meshes_[mesh.get()];
+    g.lastUsed = frame_;
+    // A mesh freed and a new one at the same address: the weak handle tells them apart.
+    bool same = !g.source.expired() && g.source.lock() == mesh;
+    if (same && g.version == mesh->version && g.vao) return &g;
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), (void*)0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    } else {
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    }
+    // Indices past the vertex array would read outside the buffer: drop such triangles.
+    std::vector<uint32_t> indices;
+    indices.reserve(mesh->indices.size());
+    const auto n = uint32_t(mesh->vertices.size());
+    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+        uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
+        if (a < n && b < n && c < n) indices.insert(indices.end(), {a, b, c});
+    }
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vec3)), mesh->vertices.data(),
+                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_DYNAMIC_DRAW);
+    glBindVertexArray(0);
+    g.source = mesh;
+    g.version = mesh->version;
+    g.count = GLsizei(indices.size());
+    return g.count ? &g : nullptr;
+}
+
+void GlRenderer::dropUnused() {
+    // Meshes not drawn for a while (destroyed objects, old view-cone meshes) give their buffers back.
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (frame_ - it->second.lastUsed > 120 || it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ebo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GlRenderer::collect(Scene& scene, Frame& f) {
+    for (const auto& obj : scene.objects()) {
+        SceneObject& o = *obj;
+        if (!o.activeInHierarchy() || o.dying()) continue;
+        for (const auto& comp : o.components()) {
+            if (!comp->enabled() || comp->destroyed()) continue;
+            auto* rc = dynamic_cast<RenderComponent*>(comp.get());
+            if (!rc) continue;
+            switch (rc->renderKind()) {
+                case RenderKind::Mesh: {
+                    auto* mr = static_cast<MeshRenderer*>(rc);
+                    if (!mr->mesh || !mr->sharedMaterial) break;
+                    if (mr->sharedMaterial->translucent())
+                        f.translucent.push_back({f.depthOf(o.position()), rc});
+                    else
+                        f.opaque.push_back(mr);
+                    break;
+                }
+                case RenderKind::Sprite:
+                case RenderKind::Trail: f.translucent.push_back({f.depthOf(o.position()), rc}); break;
+                case RenderKind::Particles: {
+                    auto* ps = static_cast<ParticleSystem*>(rc);
+                    if (ps->particles().empty()) break;
+                    Vec3 c{};
+                    for (const auto& p : ps->particles()) c += p.position;
+                    f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
+                    break;
+                }
+                case RenderKind::Figure: f.figures.push_back(static_cast<FigureRenderer*>(rc)); break;
+            }
+        }
+    }
+}
+
+void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4], float rim) {
+    GpuMesh* g = upload(mesh);
+    if (!g) return;
+    if (mesh->closed)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glUniformMatrix4fv(litModel_, 1, GL_FALSE, model.m);
+    glUniform4fv(litColor_, 1, color);
+    glUniform1f(litRim_, rim);
+    glBindVertexArray(g->vao);
+    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += uint64_t(g->count / 3);
+}
+
+void GlRenderer::drawFigure(const FigureRenderer& fr) {
+    Mat4 joints[kJointCount];
+    fr.jointMatrices(joints);
+    float body[4], piece[4];
+    toFloats(fr.bodyMaterial ? fr.bodyMaterial->color : Color::white(), body);
+    body[3] = 1;
+    for (const auto& part : FigureRenderer::bodyParts()) {
+        Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
+        drawMesh(part.round ? Mesh::sphere() : Mesh::box(), m, body, 1.f);
+    }
+    for (const auto& p : fr.pieces) {
+        if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
+        const float* color = body;
+        if (p.material) {
+            toFloats(p.material->color, piece);
+            piece[3] = 1;
+            color = piece;
+        }
+        drawMesh(p.mesh, joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale), color, 1.f);
+    }
+}
+
+void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
+    if (verts.empty()) return;
+    glBindVertexArray(flatVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(FlatVertex)), verts.data(), GL_STREAM_DRAW);
+    glUniform1i(flatShape_, shape);
+    glDrawArrays(mode, 0, GLsizei(verts.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += mode == GL_TRIANGLES ? verts.size() / 3 : (verts.size() >= 2 ? verts.size() - 2 : 0);
+}
+
+void GlRenderer::render(Engine& engine, int width, int height) {
+    stats_ = {};
+    if (!ready_ || width <= 0 || height <= 0) return;
+    ++frame_;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    Camera* camera = engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<Camera>() : nullptr;
+    if (camera && !(camera->live())) camera = nullptr;
+    Color bg = camera ? camera->backgroundColor : kNoCameraBackground;
+    glClearColor(bg.r, bg.g, bg.b, 1.f);
+    glClearDepthf(1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera) return;
+
+    Frame f;
+    const SceneObject& camObj = camera->object();
+    f.view = camera->viewMatrix();
+    f.viewProj = camera->projectionMatrix(float(width) / float(height)) * f.view;
+    f.camPos = camObj.position();
+    f.camRight = camObj.right();
+    f.camUp = camObj.up();
+    collect(engine.activeScene(), f);
+    collect(engine.persistentScene(), f);
+    for (auto* mr : f.opaque)
+        if (mr->blobShadow > 0) {
+            Vec3 p = mr->object().position();
+            f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
+        }
+    for (auto* fr : f.figures)
+        if (fr->shadowRadius > 0) {
+            Vec3 p = fr->object().position();
+            Vec3 s = fr->object().lossyScale();
+            f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
+        }
+    int blobCount = std::min(int(f.blobs.size() / 4), shaders::kMaxBlobs);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);  // the view mirrors z, so outward windings arrive clockwise
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+
+    glUseProgram(lit_.id());
+    glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
+    glUniform1i(litBlobCount_, blobCount);
+    if (blobCount) glUniform4fv(litBlobs_, blobCount, f.blobs.data());
+    float color[4];
+    for (auto* mr : f.opaque) {
+        toFloats(mr->sharedMaterial->color, color);
+        color[3] = 1;
+        drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, mr->blobShadow > 0 ? 1.f : 0.f);
+        ++stats_.opaque;
+    }
+
+    for (auto* fr : f.figures) {
+        drawFigure(*fr);
+        ++stats_.opaque;
+    }
+
+    // Translucent pass: far to near, blended, testing but not writing depth.
+    std::stable_sort(f.translucent.begin(), f.translucent.end(),
+                     [](const Frame::Translucent& a, const Frame::Translucent& b) { return a.depth > b.depth; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.f, -2.f);  // marks lying on a floor win over it
+    GLuint current = 0;
+    auto use = [&](GlProgram& p) {
+        if (current == p.id()) return;
+        current = p.id();
+        glUseProgram(current);
+    };
+    for (const auto& t : f.translucent) {
+        ++stats_.translucent;
+        switch (t.item->renderKind()) {
+            case RenderKind::Mesh: {
+                auto* mr = static_cast<MeshRenderer*>(t.item);
+                use(lit_);
+                toFloats(mr->sharedMaterial->color, color);
+                drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, 0.f);
+                glDisable(GL_CULL_FACE);
+                break;
+            }
+            case RenderKind::Sprite: {
+                auto* sr = static_cast<SpriteRenderer*>(t.item);
+                const SceneObject& o = sr->object();
+                Vec3 c = o.position(), ax, ay;
+                Vec3 s = o.lossyScale();
+                if (sr->billboard) {
+                    ax = f.camRight * (sr->size.x * 0.5f * s.x);
+                    ay = f.camUp * (sr->size.y * 0.5f * s.y);
+                } else {
+                    ax = o.localToWorldDirection({1, 0, 0}) * (sr->size.x * 0.5f * s.x);
+                    ay = o.localToWorldDirection({0, 0, 1}) * (sr->size.y * 0.5f * s.z);
+                }
+                Color k = sr->color;
+                auto v = [&](float u, float w) {
+                    Vec3 p = c + ax * u + ay * w;
+                    return FlatVertex{p.x, p.y, p.z, u, w, k.r, k.g, k.b, k.a};
+                };
+                scratch_ = {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)};
+                use(flat_);
+                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
+                drawFlat(scratch_, GL_TRIANGLES, int(sr->shape));
+                break;
+            }
+            case RenderKind::Trail: {
+                auto* tr = static_cast<TrailRenderer*>(t.item);
+                const auto& pts = tr->points();
+                double now = engine.time.gameTime();
+                float life = std::max(tr->time, 1e-4f);
+                // Head first: the object's position, then recorded points newest to oldest.
+                std::vector<std::pair<Vec3, float>> line;
+                line.push_back({tr->object().position(), 0.f});
+                for (auto it = pts.rbegin(); it != pts.rend(); ++it)
+                    line.push_back({it->position, clamp01(float(now - it->time) / life)});
+                scratch_.clear();
+                for (size_t i = 0; i < line.size() && line.size() >= 2; ++i) {
+                    Vec3 p = line[i].first;
+                    Vec3 a = line[i > 0 ? i - 1 : 0].first, b = line[std::min(i + 1, line.size() - 1)].first;
+                    Vec3 side = normalize(cross(b - a, f.camPos - p));
+                    float age = line[i].second;
+                    float half = tr->width * 0.5f * (1 - age);
+                    Color k = tr->colorGradient.evaluate(age);
+                    Vec3 l = p - side * half, r = p + side * half;
+                    scratch_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
+                    scratch_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+                }
+                use(flat_);
+                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
+                drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
+                break;
+            }
+            case RenderKind::Particles: {
+                auto* ps = static_cast<ParticleSystem*>(t.item);
+                scratch_.clear();
+                for (const auto& p : ps->particles()) {
+                    Vec3 ax = f.camRight * (p.size * 0.5f), ay = f.camUp * (p.size * 0.5f);
+                    const Color& k = p.color;
+                    auto v = [&](float u, float w) {
+                        Vec3 q = p.position + ax * u + ay * w;
+                        return FlatVertex{q.x, q.y, q.z, u, w, k.r, k.g, k.b, k.a};
+                    };
+                    scratch_.insert(scratch_.end(), {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)});
+                }
+                use(flat_);
+                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
+                drawFlat(scratch_, GL_TRIANGLES, int(SpriteShape::Circle));
+                break;
+            }
+            case RenderKind::Figure: break;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (frame_ % 60 == 0) dropUnused();
+}
+
+}  // namespace kr::platform

@@ -1,0 +1,88 @@
+#include "platform/gl_window.h"
+
+#include <cstdlib>
+
+namespace kr::platform {
+
+Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight) {
+    if (areaWidth <= 0 || areaHeight <= 0 || logicalWidth <= 0 || logicalHeight <= 0) return {};
+    // Compare in 64 bits: which side limits the fit.
+    Viewport v;
+    if (int64_t(areaWidth) * logicalHeight > int64_t(areaHeight) * logicalWidth) {
+        v.height = areaHeight;
+        v.width = int(int64_t(areaHeight) * logicalWidth / logicalHeight);
+    } else {
+        v.width = areaWidth;
+        v.height = int(int64_t(areaWidth) * logicalHeight / logicalWidth);
+    }
+    v.x = (areaWidth - v.width) / 2;
+    v.y = (areaHeight - v.height) / 2;
+    return v;
+}
+
+void chooseVideoDriver(bool offscreen) {
+    const char* set = std::getenv("SDL_VIDEODRIVER");
+    if (set && *set) return;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool noDisplay = !(x11 && *x11) && !(wayland && *wayland);
+    if (offscreen || noDisplay) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+namespace {
+
+SDL_GLContext makeContext(SDL_Window* w, bool es) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    return SDL_GL_CreateContext(w);
+}
+
+}  // namespace
+
+bool GlWindow::open(const std::string& title, int width, int height, bool hidden, std::string* error) {
+    close();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+            return false;
+        }
+        ownsVideo_ = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (hidden) flags |= SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window_) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    context_ = makeContext(window_, false);
+    if (!context_) context_ = makeContext(window_, true);
+    if (!context_) {
+        if (error) *error = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    // The loop caps the frame rate itself (Time::targetFrameRate), so no vertical sync.
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void GlWindow::close() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ownsVideo_ = false;
+}
+
+void GlWindow::windowSize(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
+
+void GlWindow::drawableSize(int* w, int* h) const { SDL_GL_GetDrawableSize(window_, w, h); }
+
+}  // namespace kr::platform

@@ -1,0 +1,78 @@
+// Jointed figures: the skeleton follows the pose and the renderer draws the body and its shadow.
+#include <gtest/gtest.h>
+
+#include "engine/animation/animator.h"
+#include "engine/render/figure_renderer.h"
+#include "tests/render/offscreen_gl.h"
+
+using namespace kr;
+using namespace kr::test;
+
+namespace {
+
+using FigureTest = RenderFixture;
+
+SceneObject& addFigure(Scene& scene, Color color, Vec3 at) {
+    auto& o = scene.createObject("Figure");
+    o.setPosition(at);
+    o.addComponent<FigureRenderer>().bodyMaterial = makeMaterial("Body", color);
+    return o;
+}
+
+TEST_F(FigureTest, RestSkeletonStandsOnItsOriginFacingForward) {
+    auto& o = addFigure(scene(), {1, 0.5f, 0, 1}, {2, 0, 3});
+    auto& f = *o.getComponent<FigureRenderer>();
+    Vec3 head = f.jointPosition(Head), hips = f.jointPosition(Hips);
+    Vec3 leftHand = f.jointPosition(LeftLowerArm), rightFoot = f.jointPosition(RightLowerLeg);
+    EXPECT_GT(head.y, 1.4f);
+    EXPECT_NEAR(hips.y, 0.95f, 1e-4f);
+    EXPECT_LT(leftHand.x, 2.f);  // left is -x for a figure facing +z
+    EXPECT_GT(rightFoot.x, 2.f);
+    // Turned to face +x, scaled up: its left moves to +z, everything grows.
+    o.setEulerAngles({0, 90, 0});
+    f.scale = 2;
+    EXPECT_GT(f.jointPosition(LeftLowerArm).z, 3.f);
+    EXPECT_NEAR(f.jointPosition(Hips).y, 1.9f, 1e-4f);
+}
+
+TEST_F(FigureTest, FollowsTheAnimatorPose) {
+    SceneObject* made = nullptr;
+    scene().build([&] {
+        auto& o = addFigure(scene(), {1, 1, 1, 1}, {});
+        auto graph = std::make_shared<AnimGraph>();
+        AnimState raise;
+        raise.name = "Raise";
+        raise.duration = 1;
+        raise.loop = true;
+        raise.clip = clips::hold(LeftUpperArm, {0, 0, -170});
+        graph->states.push_back(raise);
+        o.addComponent<Animator>().graph = graph;
+        made = &o;
+    });
+    auto& f = *made->getComponent<FigureRenderer>();
+    float restY = addFigure(scene(), {}, {}).getComponent<FigureRenderer>()->jointPosition(LeftLowerArm).y;
+    engine.step(1 / 60.f);
+    EXPECT_GT(f.jointPosition(LeftLowerArm).y, restY + 0.4f);
+}
+
+TEST_F(FigureTest, DrawsInItsBodyColourWithASoftShadowBelow) {
+    auto& cam = camera->object();
+    cam.setPosition({0, 7, -5});
+    cam.setRotation(lookRotation(Vec3{0, 0.5f, 0} - cam.position()));
+    addMesh("Floor", Mesh::plane(), {0.3f, 0.8f, 0.3f, 1}, {}, {30, 1, 30});
+    addFigure(scene(), {1, 0.5f, 0, 1}, {});
+    draw();
+    Vec2 screen{float(kWidth), float(kHeight)};
+    auto pixel = [&](Vec3 world) {
+        Vec3 s = camera->worldToScreenPoint(world, screen);
+        return at(int(s.x), int(s.y));
+    };
+    Rgba body = pixel({0, 1.2f, 0});
+    EXPECT_GT(body.r, 150);
+    EXPECT_LT(body.b, 60);
+    Rgba shadow = pixel({-0.32f, 0, -0.05f}), open = pixel({-3, 0, 0});
+    EXPECT_LT(shadow.g, open.g - 15);
+    EXPECT_GT(shadow.g, 20);  // soft, not black
+}
+
+}  // namespace
