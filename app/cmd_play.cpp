@@ -7,6 +7,7 @@
 #include "app/command.h"
 #include "app/game.h"
 #include "core/settings_keys.h"
+#include "platform/game_loop.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             return 2;
         }
     }
-    if (options.headless && !autoplay) {
-        std::fprintf(stderr, "kickrun play: --headless needs --autoplay (nobody could steer)\n");
+    if (options.headless != autoplay) {
+        std::fprintf(stderr, options.headless ? "kickrun play: --headless needs --autoplay (nobody could steer)\n"
+                                              : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
     auto game = kr::app::makeGame(options);
@@ -70,7 +72,7 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         kr::app::runAutoplay(engine, ao);
         return 0;
     }
-    return kr::app::runWindow(*game, autoplay ? levels : 0);
+    return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
 }
 
 KICKRUN_COMMAND("play", "[--level N] [--autoplay [--levels K] [--tries T]]  play from level N", play);

@@ -27,9 +27,9 @@ SceneObject& buildBomb(Scene& s) {
         volume.isTrigger = true;
         // Kinematic: the hero's bump is reported and so is a parkour piece's touch, which
         // moves the bomb off it.
-        auto& body = o->addComponent<Rigidbody>();
-        body.isKinematic = true;
-        body.useGravity = false;
+        auto& rb = o->addComponent<Rigidbody>();
+        rb.isKinematic = true;
+        rb.useGravity = false;
 
         auto& materials = s.system<MaterialTable>();
         SceneObject& body = s.createObject("Body", o);

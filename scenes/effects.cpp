@@ -207,7 +207,7 @@ Template hitEffectTemplate() {
 }
 
 Template bulletTrailTemplate() {
-    return effect("BulletTrail", [](Scene&, SceneObject& o) {
+    return effect("ShotTrail", [](Scene&, SceneObject& o) {
         auto& t = o.addComponent<TrailRenderer>();
         t.time = 0.25f;
         t.width = 0.08f;

@@ -100,6 +100,7 @@ TEST(FieldOfView, PeriodicSearchMakesAnEnemyInPlainViewAngry) {
     HeroSetup hero;
     hero.position = {0, 0, 3};
     PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s); }, hero);
+    w.step();
     e.fov->FindVisibleTargets();
     EXPECT_TRUE(e.enemy->angryEnemy);
     // Outside the angle the verdict stays as it was.

@@ -1,42 +1,70 @@
-// The built-in player wins level 1 headless through the real game: menus by button presses,
-// the hero by dragging the pointer.
+// The built-in player wins level 1 headless through the real game (menus by button presses,
+// the hero by dragging the pointer), run as a person would run it: the executable.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "app/autoplay.h"
-#include "app/game.h"
-#include "core/settings_keys.h"
+#include "services/settings_store.h"
 
 namespace kr::test {
 namespace {
 
-TEST(Autoplay, WinsLevelOneHeadlessAndStoresLevelTwo) {
+struct CommandRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+};
+
+CommandRun kickrun(const std::string& args) {
+    CommandRun r;
+    std::string cmd = std::string(KICKRUN_BINARY) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    std::string line;
+    while (std::fgets(buf, sizeof buf, p)) {
+        line = buf;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        r.lines.push_back(line);
+    }
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool has(const CommandRun& r, const std::string& text) {
+    for (auto& l : r.lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Autoplay, WinsLevelOneHeadlessAndTheNextLevelIsStored) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kickrun_autoplay_" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    app::Options options;
-    options.dataDir = dir.string();
-    options.headless = true;
-    auto game = app::makeGame(options);
-    Engine& engine = *game->engine;
-    ASSERT_TRUE(engine.services.settings);
-    engine.services.settings->setInt(keys::Level, 1);
-    std::vector<std::string> lines;
-    app::AutoplayOptions ao;
-    ao.levels = 1;
-    ao.tries = 1;
-    ao.print = [&](const std::string& l) { lines.push_back(l); };
-    app::AutoplayResult r = app::runAutoplay(engine, ao);
-    EXPECT_EQ(r.wins, 1) << (lines.empty() ? "" : lines.back());
-    EXPECT_EQ(r.kills, 1);
-    EXPECT_EQ(engine.services.settings->getInt(keys::Level, 0), 2);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), "level 1 start attempt 1 enemies 1");
-    game.reset();
+    CommandRun r = kickrun("--headless --data-dir " + dir.string() + " play --autoplay --level 1 --levels 1 --tries 1");
+    std::string all;
+    for (auto& l : r.lines) all += l + "\n";
+    EXPECT_EQ(r.exitCode, 0) << all;
+    EXPECT_TRUE(has(r, "level 1 start attempt 1 enemies 1")) << all;
+    EXPECT_TRUE(has(r, "level 1 kill 1/1")) << all;
+    EXPECT_TRUE(has(r, "level 1 result won")) << all;
+    {
+        SqliteSettingsStore store(dir.string(), {});
+        EXPECT_EQ(store.getInt("Level", 0), 2);
+    }
     fs::remove_all(dir);
+}
+
+TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
+    for (const char* args : {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
+                             "--headless play --autoplay --levels x", "--headless play --autoplay --bogus"}) {
+        CommandRun r = kickrun(args);
+        EXPECT_EQ(r.exitCode, 2) << args;
+    }
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST(Bomb, ResetDuringACountdownStopsItAndAfterABlastBringsTheBombBack) {
 
 TEST(Effects, BoomStartsAtScaleZeroAndEndsAfterAboutAFifthOfASecond) {
     PlayWorld w;
+    w.step();
     SceneObject& boom = w.scene->spawn(hitEffectTemplate());
     SceneObject* ball = boom.child(0);
     ASSERT_TRUE(ball && ball->getComponent<Boom>());
@@ -114,6 +115,7 @@ TEST(Effects, BoomStartsAtScaleZeroAndEndsAfterAboutAFifthOfASecond) {
 
 TEST(Effects, SpriteCircleShowsASmallCircleFirstAndEndsAfterAQuarterSecond) {
     PlayWorld w;
+    w.step();
     SceneObject& ring = w.scene->spawn(circleBlastTemplate());
     EXPECT_GT(ring.localScale().x, 0.f);
     EXPECT_LT(ring.localScale().x, 0.2f);

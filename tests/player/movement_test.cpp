@@ -111,6 +111,10 @@ TEST(PlayerMovement, PressAndReleaseInOneFrameCountAsAPress) {
     Vec3 start = w.hero->position();
     w.step(30);
     EXPECT_GT(w.hero->position().z - start.z, 2.f);
+    // The finger is already up: only the next touch's release stops the run.
+    w.engine.pointer.press({270, 480});
+    w.step(5);
+    EXPECT_TRUE(steering->pressed());
     w.engine.pointer.release({270, 480});
     w.step();
     EXPECT_FALSE(steering->pressed());
