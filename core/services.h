@@ -70,6 +70,28 @@ struct AdCallbacks {
     std::function<void(const std::string&)> bannerLoaded;
 };
 
+// What a full-screen ad shows while it covers the game, for a service whose ads the game's
+// own UI draws (the desktop simulator).
+enum class AdOverlayKind { None, Interstitial, Rewarded };
+struct AdOverlay {
+    AdOverlayKind kind = AdOverlayKind::None;
+    std::string unit;
+    float watched = 0;      // seconds on screen
+    float rewardAfter = 0;  // rewarded: seconds to watch for the reward
+    bool canClose = false;  // the close button is shown and works
+    bool rewardGranted = false;
+};
+
+// The banner strip at the bottom centre of the screen.
+struct AdBanner {
+    std::string unit;
+    bool created = false;
+    bool shown = false;
+    bool loaded = false;  // has content to draw
+    int loads = 0;        // successful loads, refreshes included
+    float background[4] = {0, 0, 0, 0};
+};
+
 class AdService {
 public:
     virtual ~AdService() = default;
@@ -88,6 +110,18 @@ public:
     virtual void showRewarded(const std::string& unit) = 0;
     // Delivers due callbacks; called once a frame on the main thread.
     virtual void update(float unscaledSeconds) {}
+
+    // For a service whose ads the game draws; one that draws its own shows nothing here.
+    virtual const AdOverlay& overlay() const {
+        static const AdOverlay none;
+        return none;
+    }
+    // Presses the overlay's close button; false when there is none or it cannot close yet.
+    virtual bool closeOverlay() { return false; }
+    virtual const AdBanner& banner() const {
+        static const AdBanner none;
+        return none;
+    }
 };
 
 class SocialService {

@@ -1,21 +1,21 @@
 // Settings, consent, rate-us and message dialogs of the level scene, and the tap sound.
+#include <cstdint>
 #include <string>
 
 #include "core/settings_keys.h"
 #include "engine/audio/audio_source.h"
 #include "engine/scene/engine.h"
-#include "engine/ui/ui_button.h"
-#include "engine/ui/ui_label.h"
+#include "frontend/notify_popup.h"
 #include "level/GameManager.h"
 #include "level/game_services.h"
-
-#ifndef KICKRUN_PRIVACY_POLICY_URL
-#define KICKRUN_PRIVACY_POLICY_URL "https://kickrun.example.com/privacy"
-#endif
+#include "monetization/ad_config.h"
+#include "monetization/frontend_events.h"
 
 namespace kr {
 
 namespace {
+
+constexpr int kShopSceneIndex = 2;
 
 void show(SceneObject* o, bool on) {
     if (o) o->setActive(on);
@@ -61,11 +61,10 @@ void GameManager::OpenRateUs() {
 void GameManager::CloseRateUs() {
     PlayTapSound();
     show(RateUsUIObject, false);
-    storeInt(engine(), keys::ShowRateUs, storedInt(engine(), keys::ShowRateUs, 0) + 1);
-    AnalyticsParams p;
-    p.add("show_reason", std::string("new_player"));
-    p.add("rate_result", int32_t(0));
-    reportEvent(engine(), "rate_us", p);
+    // Saturates, so a hand-edited huge count cannot wrap round to "never answered".
+    const int32_t answered = storedInt(engine(), keys::ShowRateUs, 0);
+    storeInt(engine(), keys::ShowRateUs, answered < INT32_MAX ? answered + 1 : answered);
+    reportRateUs(engine(), 0);
 }
 
 void GameManager::OpenGDPRSettings() {
@@ -81,20 +80,14 @@ void GameManager::AcceptGDPRSettings() {
 
 void GameManager::OpenPrivacyPolicy() {
     PlayTapSound();
-    if (engine().services.urls) engine().services.urls->open(KICKRUN_PRIVACY_POLICY_URL);
+    if (UrlOpener* urls = engine().services.urls) urls->open(adConfig().privacyPolicyUrl);
 }
 
 void GameManager::CustomizeSceneOpen() {
     PlayTapSound();
-    engine().loadScene(2);
+    engine().loadScene(kShopSceneIndex);
 }
 
-void GameManager::Notify(const std::string& val) {
-    if (!Notification) return;
-    Notification->setActive(false);
-    if (SceneObject* c = Notification->child(0))
-        if (auto* label = c->getComponent<UILabel>()) label->setText(val);
-    Notification->setActive(true);
-}
+void GameManager::Notify(const std::string& val) { notifyPopup(Notification, val); }
 
 }  // namespace kr

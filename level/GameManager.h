@@ -4,6 +4,7 @@
 // rewarded bonus. Every other component finds it on the scene's main camera.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -153,6 +154,9 @@ public:
     bool rewardReceived() const { return hasRewardReceieved; }
     float levelTime() const { return timeInGame; }
     Vec3 cameraStartOffset() const { return cameraIntialPosition; }
+    // Told of every floor, enemy, tree and parkour piece the build places, with the index of
+    // the floor it belongs to; for the level inspector, which sets it before the scene's build ends.
+    std::function<void(SceneObject& placed, int floor)> placementObserver;
 
 private:
     void GameFinished(bool hasWon);
@@ -172,6 +176,7 @@ private:
     void ChangeColor(int colorIndex);
 
     Routine ShowOffZoom(float sign);
+    void placed(SceneObject& o, int floor);
     void setEnemyCountLabel();
     void playKillFeedback();
     void reportLevelEvent(const std::string& name, AnalyticsParams params);

@@ -10,6 +10,5 @@ void GameManager::TreeGeneration() {}
 void GameManager::EnemyGeneration() {}
 void GameManager::ParkourGeneration() {}
 void GameManager::InitialiseNavMeshSetUps() {}
-void GameManager::ChangeColor(int) {}
 
 }  // namespace kr

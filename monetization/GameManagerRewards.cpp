@@ -1,9 +1,10 @@
 // The rewarded bonus: three coins per enemy of the level, once per level scene.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
-#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
 #include "level/game_services.h"
@@ -29,7 +30,9 @@ void GameManager::RewardedVideoBonus() {
         return;
     }
     hasRewardReceieved = true;
-    const int32_t coins = storedInt(engine(), keys::Coins, 0) + 3 * int32_t(AllEnemies.size());
+    // Saturates instead of wrapping a damaged huge balance into a negative one.
+    const int64_t sum = int64_t(storedInt(engine(), keys::Coins, 0)) + 3 * int64_t(AllEnemies.size());
+    const int32_t coins = int32_t(std::min<int64_t>(sum, INT32_MAX));
     if (TotalCoinsCountUI) TotalCoinsCountUI->setText(std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);
     for (DisableButton* b : DisableVideoPlayForRewardButtons)

@@ -1,15 +1,178 @@
 #include "scenes/dialogs.h"
 
-#include "engine/scene/scene.h"
+#include <string>
+
+#include "engine/scene/engine.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "frontend/RateStarsScript.h"
+#include "frontend/Vibrate.h"
+#include "frontend/Volume.h"
+#include "level/GameManager.h"
+#include "monetization/DisableButton.h"
+#include "player/PlayerManager.h"
 
 namespace kr {
 
-// The widgets arrive with the UI facility; until then the level scene gets empty holders.
-LevelDialogs addLevelDialogs(Scene& scene, GameManager& gm, const LevelDialogsSetup& setup) {
+namespace {
+
+// Draw orders: later layers take presses first.
+constexpr int kMenuOrder = 60;
+constexpr int kDialogOrder = 200;
+constexpr int kConsentOrder = 250;
+
+const Color kDim{0, 0, 0, 0.6f};
+const Color kPanel{0.13f, 0.14f, 0.2f, 0.97f};
+const Color kAccent{0.2f, 0.6f, 1.f, 1.f};
+const Color kGood{0.2f, 0.75f, 0.35f, 1.f};
+const Color kOff{0.85f, 0.2f, 0.2f, 1.f};
+const Color kGold{1.f, 0.8f, 0.1f, 1.f};
+const Color kGrey{0.45f, 0.45f, 0.5f, 1.f};
+const Vec2 kCentre{0.5f, 0.5f};
+const Vec2 kFull{540, 960};
+
+template <class T>
+SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name, const std::string& text, float y) {
+    auto& b = ui::button(s, &panel, name, text, kCentre, {0, y}, {320, 80}, kGood, kDialogOrder + 2, nullptr);
+    auto& sw = b.object().addComponent<T>();
+    // The off mark starts shown: a stored value other than 1 counts as off and leaves it so.
+    sw.DisableObject = &ui::node(s, &b.object(), name + "Off");
+    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {120, y}, {50, 50}, kOff, ImageShape::Cross,
+              kDialogOrder + 3);
+    b.onClick = [&sw] { sw.Switch(); };
+    return b.object();
+}
+
+void addSettings(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
+    SceneObject& panel = ui::node(s, root, "SettingsPanel", false);
+    ui::image(s, &panel, "SettingsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
+    ui::image(s, &panel, "SettingsBack", kCentre, {}, {440, 460}, kPanel, ImageShape::RoundedRect, kDialogOrder + 1);
+    ui::label(s, &panel, "SettingsTitle", "Settings", kCentre, {0, -170}, {400, 60}, 40, Color::white(),
+              kDialogOrder + 2);
+    d.soundSwitch = &addSwitch<Volume>(s, panel, "SoundSwitch", "Sound", -60);
+    d.vibrationSwitch = &addSwitch<Vibrate>(s, panel, "VibrationSwitch", "Vibration", 40);
+    ui::button(s, &panel, "CloseSettings", "Close", kCentre, {0, 160}, {240, 70}, kAccent, kDialogOrder + 2,
+               [&gm] { gm.CloseSettings(); });
+    d.settingsPanel = &panel;
+    gm.SettingsUIObject = &panel;
+}
+
+void addConsent(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
+    SceneObject& screen = ui::node(s, root, "GDPRScreen", false);
+    ui::image(s, &screen, "GDPRBack", kCentre, {}, {2000, 2000}, {0.08f, 0.09f, 0.13f, 1}, ImageShape::Rect,
+              kConsentOrder);
+    ui::label(s, &screen, "GDPRTitle", "Your privacy", kCentre, {0, -220}, {480, 60}, 42, Color::white(),
+              kConsentOrder + 1);
+    ui::label(s, &screen, "GDPRText1", "We use data to show ads", kCentre, {0, -120}, {500, 40}, 26, Color::white(),
+              kConsentOrder + 1);
+    ui::label(s, &screen, "GDPRText2", "and to improve the game.", kCentre, {0, -80}, {500, 40}, 26, Color::white(),
+              kConsentOrder + 1);
+    ui::button(s, &screen, "PrivacyPolicy", "Privacy Policy", kCentre, {0, 20}, {320, 70}, {0.15f, 0.3f, 0.55f, 1},
+               kConsentOrder + 1, [&gm] { gm.OpenPrivacyPolicy(); });
+    ui::button(s, &screen, "AcceptGDPR", "Accept", kCentre, {0, 140}, {320, 90}, kGood, kConsentOrder + 1,
+               [&gm] { gm.AcceptGDPRSettings(); });
+    d.consentScreen = &screen;
+    gm.GDPRUIObject = &screen;
+}
+
+void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
+    SceneObject& dialog = ui::node(s, root, "RateUsDialog", false);
+    auto& stars = dialog.addComponent<RateStarsScript>();
+    ui::image(s, &dialog, "RateUsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
+    ui::image(s, &dialog, "RateUsBack", kCentre, {}, {480, 420}, kPanel, ImageShape::RoundedRect, kDialogOrder + 1);
+    ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -150}, {440, 60}, 36, Color::white(),
+              kDialogOrder + 2);
+    for (int i = 1; i <= 5; ++i) {
+        Vec2 at{float(i - 3) * 84.f, -40};
+        std::string n = std::to_string(i);
+        auto& b = ui::button(s, &dialog, "Star" + n, "", kCentre, at, {76, 76}, {0.2f, 0.22f, 0.3f, 1},
+                             kDialogOrder + 2, [&stars, i] { stars.ClickedStar(i); });
+        ui::image(s, &b.object(), "StarUnlit" + n, kCentre, at, {64, 64}, kGrey, ImageShape::Star, kDialogOrder + 3);
+        auto& lit =
+            ui::image(s, &b.object(), "StarLit" + n, kCentre, at, {64, 64}, kGold, ImageShape::Star, kDialogOrder + 4);
+        lit.object().setActive(false);
+        stars.Stars.push_back(&lit.object());
+    }
+    ui::button(s, &dialog, "RateConfirm", "Rate", kCentre, {0, 70}, {260, 80}, kGood, kDialogOrder + 2,
+               [&stars] { stars.ConfirmRating(); });
+    ui::button(s, &dialog, "RateClose", "Later", kCentre, {0, 160}, {200, 60}, kGrey, kDialogOrder + 2,
+               [&gm] { gm.CloseRateUs(); });
+    d.rateUsDialog = &dialog;
+    gm.RateUsUIObject = &dialog;
+}
+
+void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& d) {
+    d.settingsButton = &ui::button(s, menu, "SettingsButton", "Settings", {0, 0}, {90, 150}, {150, 64},
+                                   {0.25f, 0.27f, 0.35f, 1}, kMenuOrder, [&gm] { gm.OpenSettings(); })
+                            .object();
+    auto& shop = ui::button(s, menu, "ShopButton", "Skins", {1, 0}, {-90, 150}, {150, 64}, {0.55f, 0.3f, 0.8f, 1},
+                            kMenuOrder, [&gm] { gm.CustomizeSceneOpen(); });
+    d.shopButton = &shop.object();
+    // Shown once the balance buys a skin; GameManager decides at scene load.
+    d.costumeMark = &ui::node(s, &shop.object(), "CostumeMark", false);
+    ui::image(s, d.costumeMark, "CostumeMarkDot", {1, 0}, {-22, 126}, {34, 34}, kOff, ImageShape::Circle,
+              kMenuOrder + 1);
+    ui::label(s, d.costumeMark, "CostumeMarkText", "!", {1, 0}, {-22, 126}, {34, 34}, 26, Color::white(),
+              kMenuOrder + 2);
+    gm.CostumeExcelemationIndicator = d.costumeMark;
+}
+
+SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen, const std::string& name) {
+    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 200}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
+                         kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
+    auto& paid = b.object().addComponent<DisableButton>();
+    paid.color = kGrey;
+    gm.DisableVideoPlayForRewardButtons.push_back(&paid);
+    return b.object();
+}
+
+// The bonus celebration above the hero: a burst and five coins shown one by one.
+void addCelebration(Scene& s, SceneObject& hero, LevelDialogs& d) {
+    auto* pm = hero.getComponent<PlayerManager>();
+    SceneObject& burst = s.createObject("BonusCelebration", &hero);
+    burst.setLocalPosition({0, 2.2f, 0});
+    burst.setActive(false);
+    d.celebration = &burst;
+    for (int i = 0; i < 5; ++i) {
+        SceneObject& coin = s.createObject("BonusCoin" + std::to_string(i), &hero);
+        float x = float(i - 2) * 0.45f;
+        coin.setLocalPosition({x, 2.6f - 0.1f * x * x, 0});
+        coin.setActive(false);
+        d.bonusCoins.push_back(&coin);
+        if (pm) pm->BonusCoinsBundle.push_back(coin.ref());
+    }
+    if (pm) pm->BonusCoinsBundleCelebrateObject = burst.ref();
+}
+
+}  // namespace
+
+LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup& setup) {
     LevelDialogs d;
+    s.build([&] {
+        SceneObject* root = setup.uiRoot;
+        addMenuButtons(s, gm, setup.mainMenu ? setup.mainMenu : root, d);
+        if (setup.winScreen) {
+            d.rewardButtons.push_back(&addRewardButton(s, gm, setup.winScreen, "RewardButtonWin"));
+            gm.BonusCoinsCountShowText = &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre,
+                                                    {0, 130}, {300, 50}, 36, kGold, kMenuOrder + 6);
+        }
+        if (setup.loseScreen) d.rewardButtons.push_back(&addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
+        addSettings(s, gm, root, d);
+        addRateUs(s, gm, root, d);
+        addConsent(s, gm, root, d);
+        d.notification = &addNotification(s, root);
+        gm.Notification = d.notification;
+        if (setup.hero) {
+            addCelebration(s, *setup.hero, d);
+            if (SceneObject* model = setup.hero->child(0)) addCostumeSets(s, *setup.hero, *model);
+        }
+        addAdOverlay(s);
+    });
     return d;
 }
 
-SceneObject& addAdOverlay(Scene& scene) { return scene.createObject("AdOverlay"); }
+// The ad service's overlays arrive with its simulator; until then an empty holder.
+SceneObject& addAdOverlay(Scene& s) { return s.createObject("AdOverlay"); }
 
 }  // namespace kr

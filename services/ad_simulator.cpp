@@ -137,7 +137,7 @@ void AdSimulator::createBanner(const std::string& unit) {
     if (banner_.created && banner_.unit == unit) return;
     ++bannerGeneration_;  // a new banner drops the old one's timers
     bannerLoading_ = false;
-    banner_ = BannerState{};
+    banner_ = AdBanner{};
     banner_.unit = unit;
     banner_.created = true;
 }

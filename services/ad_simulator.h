@@ -29,27 +29,6 @@ inline constexpr int kAdErrorNothingLoaded = -2;
 inline constexpr int kAdErrorAlreadyShowing = -3;
 inline constexpr int kAdErrorDisplayFailed = -4;
 
-enum class AdOverlayKind { None, Interstitial, Rewarded };
-
-// What the UI draws while a full-screen ad is up.
-struct AdOverlay {
-    AdOverlayKind kind = AdOverlayKind::None;
-    std::string unit;
-    float watched = 0;        // seconds on screen
-    float rewardAfter = 0;    // rewarded: seconds to watch for the reward
-    bool canClose = false;    // the close button is shown and works
-    bool rewardGranted = false;
-};
-
-struct BannerState {
-    std::string unit;
-    bool created = false;
-    bool shown = false;
-    bool loaded = false;      // has content to draw
-    int loads = 0;            // successful loads, refreshes included
-    float background[4] = {0, 0, 0, 0};
-};
-
 struct AdSimulatorOptions {
     float readyDelay = 0.5f;       // initialise -> ready callback
     float fillRate = 1.0f;         // chance a load succeeds, 0..1
@@ -83,14 +62,14 @@ public:
     // Advances watching time and delivers due callbacks (main thread).
     void update(float unscaledSeconds) override;
 
-    // For the UI layer: the full-screen ad on screen, if any, and its close button.
-    const AdOverlay& overlay() const { return overlay_; }
+    // For the UI layer: the full-screen ad on screen, if any, its close button, the banner.
+    const AdOverlay& overlay() const override { return overlay_; }
     bool overlayShown() const { return overlay_.kind != AdOverlayKind::None; }
-    // Presses the close button; false when there is no ad or it cannot be closed yet.
+    bool closeOverlay() override { return close(); }
     bool close();
     // A tap on the ad itself (rewarded videos report it).
     void click();
-    const BannerState& banner() const { return banner_; }
+    const AdBanner& banner() const override { return banner_; }
 
     bool ready() const { return ready_; }
     bool hasSdkKey() const { return !sdkKey_.empty(); }
@@ -124,7 +103,7 @@ private:
     Format interstitial_{false, {}};
     Format rewarded_{true, {}};
     AdOverlay overlay_;
-    BannerState banner_;
+    AdBanner banner_;
     bool bannerLoading_ = false;
     uint64_t bannerGeneration_ = 0;  // a newer load or refresh supersedes older timers
 };

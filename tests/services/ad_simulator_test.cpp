@@ -344,5 +344,42 @@ TEST(AdSimulator, SdkKeyIsNeverLogged) {
     for (auto& l : h.log) EXPECT_EQ(l.find(key.substr(0, 8)), std::string::npos) << l;
 }
 
+TEST(AdSimulator, OverlayAndBannerAreReachableThroughTheServiceInterface) {
+    Harness h;
+    h.readyUp();
+    AdService& service = h.ads;
+    h.ads.createBanner(kBanner);
+    h.ads.showBanner(kBanner);
+    h.ads.loadRewarded(kReward);
+    h.run(0.6f);
+    EXPECT_TRUE(service.banner().loaded);
+    EXPECT_EQ(service.overlay().kind, AdOverlayKind::None);
+    EXPECT_FALSE(service.closeOverlay());
+    service.showRewarded(kReward);
+    EXPECT_EQ(service.overlay().kind, AdOverlayKind::Rewarded);
+    EXPECT_TRUE(service.closeOverlay());
+    EXPECT_EQ(service.overlay().kind, AdOverlayKind::None);
+
+    // A service that draws its own ads shows nothing to draw.
+    struct OwnScreens : AdService {
+        void setReadyCallback(std::function<void()>) override {}
+        void setSdkKey(const std::string&) override {}
+        void initialise() override {}
+        void setCallbacks(AdCallbacks) override {}
+        void createBanner(const std::string&) override {}
+        void setBannerBackground(const std::string&, float, float, float, float) override {}
+        void showBanner(const std::string&) override {}
+        void loadInterstitial(const std::string&) override {}
+        bool isInterstitialReady(const std::string&) override { return false; }
+        void showInterstitial(const std::string&) override {}
+        void loadRewarded(const std::string&) override {}
+        bool isRewardedReady(const std::string&) override { return false; }
+        void showRewarded(const std::string&) override {}
+    } own;
+    EXPECT_EQ(own.overlay().kind, AdOverlayKind::None);
+    EXPECT_FALSE(own.banner().shown);
+    EXPECT_FALSE(own.closeOverlay());
+}
+
 }  // namespace
 }  // namespace kr

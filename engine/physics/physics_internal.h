@@ -1,0 +1,82 @@
+#pragma once
+// Bullet-side records of colliders and bodies; only engine/physics sees this.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/physics/physics_world.h"
+#include "engine/scene/ref.h"
+
+namespace kr::physics_detail {
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) {
+    return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
+
+struct BodyRec;
+
+// Bullet objects point back through their user pointer to one of these.
+enum class RecKind : uint8_t { Collider, Body };
+struct RecBase {
+    explicit RecBase(RecKind k) : kind(k) {}
+    RecKind kind;
+};
+
+struct ColliderRec : RecBase {
+    ColliderRec() : RecBase(RecKind::Collider) {}
+    Collider* collider = nullptr;
+    Ref<Collider> ref;
+    SceneObject* object = nullptr;
+    PhysicsWorld::Impl* world = nullptr;
+    BodyRec* body = nullptr;  // the body it moves with, if any
+    std::unique_ptr<btCollisionShape> shape;
+    // Its own Bullet object: static colliders and triggers. Solid colliders of a body are
+    // children of the body's compound instead.
+    std::unique_ptr<btCollisionObject> own;
+    ShapeDesc desc;
+    Vec3 scale;
+    int layer = 0;
+    bool trigger = false;
+    bool enabledFlag = true;
+};
+
+struct BodyRec : RecBase {
+    BodyRec() : RecBase(RecKind::Body) {}
+    Rigidbody* rb = nullptr;
+    SceneObject* object = nullptr;
+    PhysicsWorld::Impl* world = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // shape of a body without solid colliders
+    std::unique_ptr<btDefaultMotionState> motion;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderRec*> solids;
+    std::vector<ColliderRec*> triggers;
+    bool kinematic = false;
+    int depth = 0;
+    // The fields the Bullet body was built from, to see direct writes.
+    float mass = 0, drag = 0, angularDrag = 0;
+    bool useGravity = true, isKinematic = false;
+    uint32_t constraints = 0;
+};
+
+struct PairKey {
+    uint64_t a = 0, b = 0;  // collider serials, a < b
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b);
+    }
+};
+inline PairKey makeKey(const Collider& x, const Collider& y) {
+    uint64_t a = x.serial(), b = y.serial();
+    return a < b ? PairKey{a, b} : PairKey{b, a};
+}
+
+}  // namespace kr::physics_detail

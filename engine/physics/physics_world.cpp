@@ -1,0 +1,889 @@
+#include "engine/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_internal.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+
+namespace kr {
+
+using namespace physics_detail;
+
+namespace {
+
+enum class EventType : uint8_t { Begin, Stay, End };
+
+struct Event {
+    PairKey key;
+    EventType type = EventType::Begin;
+    bool trigger = false;
+    // An end that must be delivered although its pair has left the table.
+    bool final = false;
+    Ref<Collider> a, b;
+    std::vector<ContactPoint> points;  // as seen from a
+    Vec3 relativeVelocity;             // a's velocity minus b's
+};
+
+struct PairState {
+    Ref<Collider> a, b;  // a has the lower serial
+    bool trigger = false;
+    bool announced = false;  // its begin has been delivered
+    uint32_t seen = 0;
+};
+
+BodyRec* bodyOfRec(RecBase* r) {
+    if (!r) return nullptr;
+    return r->kind == RecKind::Body ? static_cast<BodyRec*>(r) : static_cast<ColliderRec*>(r)->body;
+}
+
+RecBase* recOf(const btCollisionObject* o) { return o ? static_cast<RecBase*>(o->getUserPointer()) : nullptr; }
+
+// The one collider of a Bullet object, or null for a body compound of several.
+ColliderRec* singleCollider(RecBase* r) {
+    if (!r) return nullptr;
+    if (r->kind == RecKind::Collider) return static_cast<ColliderRec*>(r);
+    auto* b = static_cast<BodyRec*>(r);
+    return b->solids.size() == 1 ? b->solids[0] : nullptr;
+}
+
+btTransform makeTransform(Vec3 p, Quat q) { return btTransform(toBt(q), toBt(p)); }
+
+bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1);
+
+}  // namespace
+
+// Broadphase pair filter: decides which Bullet objects get a narrowphase at all.
+struct PairFilter : btOverlapFilterCallback {
+    PhysicsWorld::Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& o) : owner(o), scene(o.scene()) {
+        filter.impl = this;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        world.setForceUpdateAllAabbs(false);
+        world.setGravity(toBt(owner.gravity));
+        appliedGravity = owner.gravity;
+        // Child pairs inside body compounds pass through the same rules (layers, ignores).
+        gCompoundChildShapePairCallback = childPairFilter;
+        gCompoundCompoundChildShapePairCallback = childPairFilter;
+    }
+    ~Impl();
+
+    PhysicsWorld& owner;
+    Scene& scene;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
+    std::vector<ColliderRec*> colliderList;
+    std::unordered_map<const Rigidbody*, std::unique_ptr<BodyRec>> bodies;
+    std::vector<BodyRec*> bodyList;  // parents before children, for write-back
+    std::unordered_set<PairKey, PairKeyHash> ignored;
+    std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
+    std::vector<Event> queue;
+    bool flushing = false;
+    uint32_t generation = 0;
+    uint64_t seenCounter = 0;
+    Vec3 appliedGravity;
+
+    // Rules.
+    bool pairAllowed(const ColliderRec& x, const ColliderRec& y) const {
+        if (x.body && x.body == y.body) return false;
+        if (!x.body && !y.body) return false;
+        if (!layers::collides(x.layer, y.layer)) return false;
+        return !ignored.count(makeKey(*x.collider, *y.collider));
+    }
+    bool mayCollide(const btCollisionObject* o0, const btCollisionObject* o1) const {
+        RecBase* r0 = recOf(o0);
+        RecBase* r1 = recOf(o1);
+        if (!r0 || !r1) return false;
+        BodyRec* b0 = bodyOfRec(r0);
+        BodyRec* b1 = bodyOfRec(r1);
+        if (!b0 && !b1) return false;
+        if (b0 && b0 == b1) return false;
+        if (r0->kind == RecKind::Body && static_cast<BodyRec*>(r0)->solids.empty()) return false;
+        if (r1->kind == RecKind::Body && static_cast<BodyRec*>(r1)->solids.empty()) return false;
+        ColliderRec* c0 = singleCollider(r0);
+        ColliderRec* c1 = singleCollider(r1);
+        if (c0 && c1) return pairAllowed(*c0, *c1);
+        return true;  // compounds: the child filter decides per collider pair
+    }
+
+    // Placement helpers.
+    static btTransform objectTransform(const SceneObject& o) {
+        return makeTransform(o.position(), o.rotation());
+    }
+    static btTransform colliderWorld(const ColliderRec& r) {
+        return makeTransform(r.collider->worldCenter(), r.collider->worldRotation());
+    }
+    static btTransform childTransform(const ColliderRec& r, const BodyRec& b) {
+        Quat inv = inverse(b.object->rotation());
+        Vec3 rel = inv * (r.collider->worldCenter() - b.object->position());
+        return makeTransform(rel, normalize(inv * r.collider->worldRotation()));
+    }
+    btCollisionObject* bulletObjectOf(const ColliderRec& r) const {
+        if (r.own) return r.own.get();
+        return r.body && r.body->body ? r.body->body.get() : nullptr;
+    }
+
+    std::unique_ptr<btCollisionShape> makeShape(ColliderRec& r) {
+        r.desc = r.collider->describe();
+        r.scale = r.object->lossyScale();
+        constexpr float kMin = 1e-3f;
+        std::unique_ptr<btCollisionShape> s;
+        switch (r.desc.shape) {
+            case ColliderShape::Box: {
+                Vec3 h = static_cast<BoxCollider*>(r.collider)->scaledSize() * 0.5f;
+                h = {std::max(h.x, kMin), std::max(h.y, kMin), std::max(h.z, kMin)};
+                auto box = std::make_unique<btBoxShape>(toBt(h));
+                // The margin sits inside the box; keep it small for thin boxes.
+                box->setMargin(std::min(0.04f, 0.2f * std::min({h.x, h.y, h.z})));
+                s = std::move(box);
+                break;
+            }
+            case ColliderShape::Sphere:
+                s = std::make_unique<btSphereShape>(
+                    std::max(static_cast<SphereCollider*>(r.collider)->scaledRadius(), kMin));
+                break;
+            case ColliderShape::Capsule: {
+                auto* c = static_cast<CapsuleCollider*>(r.collider);
+                float rad = std::max(c->scaledRadius(), kMin);
+                float inner = std::max(c->scaledHeight() - 2 * rad, 0.f);
+                int axis = std::clamp(c->direction, 0, 2);
+                if (axis == 0)
+                    s = std::make_unique<btCapsuleShapeX>(rad, inner);
+                else if (axis == 2)
+                    s = std::make_unique<btCapsuleShapeZ>(rad, inner);
+                else
+                    s = std::make_unique<btCapsuleShape>(rad, inner);
+                break;
+            }
+        }
+        s->setUserPointer(&r);
+        return s;
+    }
+
+    // Nearest live body registered here on the collider's object or above it.
+    BodyRec* findBodyFor(const Collider& c) const {
+        for (const SceneObject* o = &c.object(); o; o = o->parent())
+            for (auto& comp : o->components()) {
+                auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+                if (!rb || rb->destroyed()) continue;
+                auto it = bodies.find(rb);
+                if (it != bodies.end()) return it->second.get();
+            }
+        return nullptr;
+    }
+
+    // Collider placement in Bullet: the single place that decides how a collider is held.
+    void attach(ColliderRec& r) {
+        r.layer = r.object->layer;
+        r.trigger = r.collider->isTrigger;
+        r.shape = makeShape(r);
+        r.body = findBodyFor(*r.collider);
+        if (r.body && !r.trigger) {
+            r.body->solids.push_back(&r);
+            rebuildBody(*r.body);
+            return;
+        }
+        auto obj = std::make_unique<btCollisionObject>();
+        obj->setCollisionShape(r.shape.get());
+        obj->setWorldTransform(colliderWorld(r));
+        obj->setInterpolationWorldTransform(obj->getWorldTransform());
+        obj->setUserPointer(static_cast<RecBase*>(&r));
+        int flags = r.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+        if (r.body) {
+            // A trigger of a body follows that body; kinematic so it meets static colliders.
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            obj->setActivationState(DISABLE_DEACTIVATION);
+            r.body->triggers.push_back(&r);
+        } else {
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+            // Sleeping static objects skip pairs with sleeping bodies.
+            obj->setActivationState(ISLAND_SLEEPING);
+        }
+        obj->setCollisionFlags(flags);
+        world.addCollisionObject(obj.get(), -1, -1);
+        r.own = std::move(obj);
+    }
+
+    void detach(ColliderRec& r) {
+        if (r.own) {
+            world.removeCollisionObject(r.own.get());
+            r.own.reset();
+        }
+        if (BodyRec* b = r.body) {
+            r.body = nullptr;
+            auto drop = [&](std::vector<ColliderRec*>& v) {
+                auto it = std::find(v.begin(), v.end(), &r);
+                if (it == v.end()) return false;
+                v.erase(it);
+                return true;
+            };
+            drop(b->triggers);
+            if (drop(b->solids)) rebuildBody(*b);
+        }
+        r.shape.reset();
+    }
+
+    // The single place that (re)builds a body's Bullet side from its component and colliders.
+    void rebuildBody(BodyRec& b) {
+        Rigidbody& rb = *b.rb;
+        btVector3 linear(0, 0, 0), angular(0, 0, 0);
+        bool keepVelocity = false;
+        if (b.body) {
+            if (!b.kinematic) {
+                linear = b.body->getLinearVelocity();
+                angular = b.body->getAngularVelocity();
+                keepVelocity = true;
+            }
+            world.removeRigidBody(b.body.get());
+            b.body.reset();
+        } else {
+            linear = toBt(rb.pendingVelocity_);
+            angular = toBt(rb.pendingAngular_);
+            keepVelocity = true;
+        }
+        b.mass = rb.mass;
+        b.drag = rb.drag;
+        b.angularDrag = rb.angularDrag;
+        b.useGravity = rb.useGravity;
+        b.isKinematic = rb.isKinematic;
+        b.constraints = rb.constraints;
+        b.kinematic = rb.followsPlacement();
+
+        b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+        for (ColliderRec* r : b.solids) b.compound->addChildShape(childTransform(*r, b), r->shape.get());
+        if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.01f);
+        btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(b.placeholder.get())
+                                                   : b.compound.get();
+
+        float mass = b.kinematic ? 0.f : std::max(rb.mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        b.motion = std::make_unique<btDefaultMotionState>(objectTransform(*b.object));
+        btRigidBody::btRigidBodyConstructionInfo info(mass, b.motion.get(), shape, inertia);
+        info.m_friction = 0.6f;
+        b.body = std::make_unique<btRigidBody>(info);
+        btRigidBody& body = *b.body;
+        body.setUserPointer(static_cast<RecBase*>(&b));
+        if (b.kinematic) {
+            body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            uint32_t c = rb.constraints;
+            using namespace constraints;
+            body.setLinearFactor(btVector3((c & kFreezePositionX) ? 0 : 1, (c & kFreezePositionY) ? 0 : 1,
+                                           (c & kFreezePositionZ) ? 0 : 1));
+            body.setAngularFactor(btVector3((c & kFreezeRotationX) ? 0 : 1, (c & kFreezeRotationY) ? 0 : 1,
+                                            (c & kFreezeRotationZ) ? 0 : 1));
+            auto damping = [](float d) { return d > 0 ? 1.f - std::exp(-d) : 0.f; };
+            body.setDamping(damping(rb.drag), damping(rb.angularDrag));
+            if (!rb.useGravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            if (keepVelocity) {
+                body.setLinearVelocity(linear * body.getLinearFactor());
+                body.setAngularVelocity(angular * body.getAngularFactor());
+            }
+            // Small fast bodies (bullets) must not tunnel through thin walls.
+            if (!b.solids.empty()) {
+                btVector3 centre;
+                btScalar radius;
+                b.compound->getBoundingSphere(centre, radius);
+                body.setCcdMotionThreshold(radius * 0.5f);
+                body.setCcdSweptSphereRadius(radius * 0.4f);
+            }
+        }
+        world.addRigidBody(&body, -1, -1);
+        if (!rb.useGravity && !b.kinematic) body.setGravity(btVector3(0, 0, 0));
+        rb.pendingVelocity_ = {};
+        rb.pendingAngular_ = {};
+    }
+
+    // Contacts.
+    void queueEnd(const PairKey& key, const PairState& p) {
+        if (!p.announced) return;
+        Event e;
+        e.key = key;
+        e.type = EventType::End;
+        e.trigger = p.trigger;
+        e.final = true;
+        e.a = p.a;
+        e.b = p.b;
+        queue.push_back(std::move(e));
+    }
+
+    void endPairsOf(uint64_t serial) {
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->first.a == serial || it->first.b == serial) {
+                queueEnd(it->first, it->second);
+                it = pairs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void endPair(const PairKey& key) {
+        auto it = pairs.find(key);
+        if (it == pairs.end()) return;
+        queueEnd(key, it->second);
+        pairs.erase(it);
+    }
+
+    ColliderRec* resolve(const btCollisionObject* o, int index) const {
+        RecBase* r = recOf(o);
+        if (!r) return nullptr;
+        if (r->kind == RecKind::Collider) return static_cast<ColliderRec*>(r);
+        auto* b = static_cast<BodyRec*>(r);
+        if (b->solids.empty()) return nullptr;
+        if (index >= 0 && index < b->compound->getNumChildShapes())
+            return static_cast<ColliderRec*>(b->compound->getChildShape(index)->getUserPointer());
+        return b->solids.size() == 1 ? b->solids[0] : nullptr;
+    }
+
+    static Vec3 velocityOf(const ColliderRec& r) {
+        if (r.body && r.body->body) return fromBt(r.body->body->getLinearVelocity());
+        return {};
+    }
+
+    void gather() {
+        ++generation;
+        struct Accum {
+            ColliderRec* a;
+            ColliderRec* b;
+            std::vector<ContactPoint> points;
+        };
+        std::vector<Accum> found;
+        std::unordered_map<PairKey, size_t, PairKeyHash> index;
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            int count = m->getNumContacts();
+            if (count == 0) continue;  // near but not touching
+            for (int j = 0; j < count; ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                ColliderRec* c0 = resolve(m->getBody0(), pt.m_index0);
+                ColliderRec* c1 = resolve(m->getBody1(), pt.m_index1);
+                if (!c0 || !c1 || c0 == c1 || !pairAllowed(*c0, *c1)) continue;
+                PairKey key = makeKey(*c0->collider, *c1->collider);
+                auto [it, fresh] = index.try_emplace(key, found.size());
+                if (fresh) {
+                    bool c0First = c0->collider->serial() < c1->collider->serial();
+                    found.push_back({c0First ? c0 : c1, c0First ? c1 : c0, {}});
+                }
+                Accum& acc = found[it->second];
+                // Bullet's normal points from body 1 towards body 0.
+                Vec3 normal = fromBt(pt.m_normalWorldOnB);
+                if (acc.a != c0) normal = -normal;
+                Vec3 point = (fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f;
+                acc.points.push_back({point, normal, float(pt.getDistance())});
+            }
+        }
+        for (Accum& acc : found) {
+            PairKey key = makeKey(*acc.a->collider, *acc.b->collider);
+            bool trigger = acc.a->trigger || acc.b->trigger;
+            auto it = pairs.find(key);
+            if (it != pairs.end() && it->second.trigger != trigger) {
+                endPair(key);
+                it = pairs.end();
+            }
+            Event e;
+            e.key = key;
+            e.trigger = trigger;
+            e.a = acc.a->collider;
+            e.b = acc.b->collider;
+            e.relativeVelocity = velocityOf(*acc.a) - velocityOf(*acc.b);
+            e.points = std::move(acc.points);
+            if (it == pairs.end()) {
+                PairState p;
+                p.a = acc.a->collider;
+                p.b = acc.b->collider;
+                p.trigger = trigger;
+                p.seen = generation;
+                pairs.emplace(key, std::move(p));
+                e.type = EventType::Begin;
+            } else {
+                it->second.seen = generation;
+                e.type = EventType::Stay;
+            }
+            queue.push_back(std::move(e));
+        }
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->second.seen != generation) {
+                queueEnd(it->first, it->second);
+                it = pairs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void callHooks(SceneObject& receiver, EventType type, bool trigger, Collider& other,
+                          const Contact& contact) {
+        if (!receiver.activeInHierarchy() || receiver.dying()) return;
+        // Hooks may add components: walk by index over what exists now.
+        for (size_t i = 0; i < receiver.components().size(); ++i) {
+            Component* c = receiver.components()[i].get();
+            if (c->destroyed()) continue;
+            if (!receiver.activeInHierarchy() || receiver.dying()) return;
+            if (trigger) {
+                if (type == EventType::Begin) c->onTriggerBegin(other);
+                else if (type == EventType::Stay) c->onTriggerStay(other);
+                else c->onTriggerEnd(other);
+            } else {
+                if (type == EventType::Begin) c->onContactBegin(contact);
+                else if (type == EventType::Stay) c->onContactStay(contact);
+                else c->onContactEnd(contact);
+            }
+        }
+    }
+
+    // The collider's object, and its body's object when the body sits above it.
+    void deliverSide(const Event& e, Collider& self, Collider& other, bool flip) {
+        if (self.destroyed() || other.destroyed()) return;
+        Contact contact;
+        contact.collider = &other;
+        contact.other = &other.object();
+        contact.ownCollider = &self;
+        contact.relativeVelocity = flip ? -e.relativeVelocity : e.relativeVelocity;
+        if (!e.trigger) {
+            contact.points = e.points;
+            if (flip)
+                for (auto& p : contact.points) p.normal = -p.normal;
+        }
+        SceneObject& own = self.object();
+        Rigidbody* rb = self.attachedRigidbody();
+        SceneObject* bodyObject = rb && !rb->destroyed() ? &rb->object() : nullptr;
+        callHooks(own, e.type, e.trigger, other, contact);
+        if (bodyObject && bodyObject != &own && !other.destroyed())
+            callHooks(*bodyObject, e.type, e.trigger, other, contact);
+    }
+
+    void deliver(Event& e) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) return;
+        if (!e.final) {
+            // The pair may have ended or been ignored since the event was queued.
+            auto it = pairs.find(e.key);
+            if (it == pairs.end()) return;
+            if (e.type == EventType::Begin) it->second.announced = true;
+        }
+        deliverSide(e, *a, *b, false);
+        if (e.a.get() && e.b.get()) deliverSide(e, *b, *a, true);
+    }
+
+    void flush() {
+        if (flushing) return;
+        flushing = true;
+        for (size_t i = 0; i < queue.size(); ++i) {
+            Event e = std::move(queue[i]);
+            deliver(e);
+        }
+        queue.clear();
+        flushing = false;
+    }
+
+    // Placement.
+    void moveBodyToObject(BodyRec& b) {
+        if (!b.body) return;
+        btTransform t = objectTransform(*b.object);
+        b.motion->setWorldTransform(t);
+        b.body->setWorldTransform(t);
+        if (!b.kinematic) {
+            b.body->setInterpolationWorldTransform(t);
+            b.body->activate(true);
+        }
+        world.updateSingleAabb(b.body.get());
+    }
+
+    void moveOwnToObject(ColliderRec& r) {
+        r.own->setWorldTransform(colliderWorld(r));
+        r.own->setInterpolationWorldTransform(r.own->getWorldTransform());
+        world.updateSingleAabb(r.own.get());
+    }
+
+    bool scaleChanged(const ColliderRec& r) const {
+        Vec3 s = r.object->lossyScale();
+        return distance(s, r.scale) > 1e-5f;
+    }
+
+    // Rebuilds the collider in place; its contact pairs carry on if it still touches.
+    void reattach(ColliderRec& r) {
+        detach(r);
+        attach(r);
+    }
+
+    void sync() {
+        uint64_t now = scene.placementCounter();
+        if (now == seenCounter) return;
+        std::vector<BodyRec*> childMoved;
+        for (size_t i = 0; i < colliderList.size(); ++i) {
+            ColliderRec& r = *colliderList[i];
+            if (r.object->placementStamp() <= seenCounter) continue;
+            if (scaleChanged(r)) {
+                reattach(r);
+            } else if (r.own) {
+                moveOwnToObject(r);
+            } else if (r.body && r.object != r.body->object) {
+                childMoved.push_back(r.body);
+            }
+        }
+        for (BodyRec* b : bodyList) {
+            if (b->object->placementStamp() > seenCounter) moveBodyToObject(*b);
+        }
+        for (BodyRec* b : childMoved) {
+            for (int i = 0; i < int(b->solids.size()); ++i)
+                b->compound->updateChildTransform(i, childTransform(*b->solids[size_t(i)], *b), true);
+            world.updateSingleAabb(b->body.get());
+        }
+        seenCounter = scene.placementCounter();
+    }
+
+    // Direct writes of public fields show up here, once per step.
+    void checkFields() {
+        for (size_t i = 0; i < colliderList.size(); ++i) {
+            ColliderRec& r = *colliderList[i];
+            if (r.trigger != r.collider->isTrigger || r.layer != r.object->layer ||
+                !(r.desc == r.collider->describe()))
+                reattach(r);
+        }
+        for (BodyRec* b : bodyList) {
+            Rigidbody& rb = *b->rb;
+            if (b->mass != rb.mass || b->useGravity != rb.useGravity || b->isKinematic != rb.isKinematic ||
+                b->constraints != rb.constraints || b->drag != rb.drag || b->angularDrag != rb.angularDrag)
+                rebuildBody(*b);
+        }
+    }
+
+    void writeBack() {
+        for (BodyRec* b : bodyList) {
+            if (b->kinematic || !b->body || !b->body->isActive()) continue;
+            const btTransform& t = b->body->getWorldTransform();
+            b->object->setPositionAndRotation(fromBt(t.getOrigin()), normalize(fromBt(t.getRotation())));
+        }
+        for (BodyRec* b : bodyList) {
+            if (b->kinematic || !b->body || !b->body->isActive()) continue;
+            for (ColliderRec* r : b->triggers) moveOwnToObject(*r);
+        }
+        seenCounter = scene.placementCounter();
+    }
+
+    void refreshPair(ColliderRec& x, ColliderRec& y) {
+        btCollisionObject* ox = bulletObjectOf(x);
+        btCollisionObject* oy = bulletObjectOf(y);
+        if (!ox || !oy || ox == oy) return;
+        btBroadphaseProxy* px = ox->getBroadphaseHandle();
+        btBroadphaseProxy* py = oy->getBroadphaseHandle();
+        if (!px || !py) return;
+        btOverlappingPairCache* cache = broadphase.getOverlappingPairCache();
+        // Dropping the pair frees its manifolds, so stale points push nothing.
+        cache->removeOverlappingPair(px, py, &dispatcher);
+        if (TestAabbAgainstAabb2(px->m_aabbMin, px->m_aabbMax, py->m_aabbMin, py->m_aabbMax))
+            cache->addOverlappingPair(px, py);
+    }
+};
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    return impl->mayCollide(static_cast<btCollisionObject*>(p0->m_clientObject),
+                            static_cast<btCollisionObject*>(p1->m_clientObject));
+}
+
+namespace {
+bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
+    auto* r0 = static_cast<ColliderRec*>(s0->getUserPointer());
+    auto* r1 = static_cast<ColliderRec*>(s1->getUserPointer());
+    if (!r0 || !r1 || r0->world != r1->world) return true;
+    return r0->world->pairAllowed(*r0, *r1);
+}
+}  // namespace
+
+PhysicsWorld::Impl::~Impl() {
+    for (BodyRec* b : bodyList)
+        if (b->body) world.removeRigidBody(b->body.get());
+    for (ColliderRec* r : colliderList)
+        if (r->own) world.removeCollisionObject(r->own.get());
+    for (auto& [c, r] : colliders) const_cast<Collider*>(c)->rec_ = nullptr;
+    for (auto& [rb, b] : bodies) const_cast<Rigidbody*>(rb)->rec_ = nullptr;
+}
+
+// PhysicsWorld.
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), impl_(std::make_unique<Impl>(*this)) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& [c, r] : impl_->colliders) const_cast<Collider*>(c)->world_ = nullptr;
+    for (auto& [rb, b] : impl_->bodies) const_cast<Rigidbody*>(rb)->world_ = nullptr;
+}
+
+size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size(); }
+size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
+size_t PhysicsWorld::contactPairCount() const { return impl_->pairs.size(); }
+
+void PhysicsWorld::addCollider(Collider& c) {
+    Impl& m = *impl_;
+    if (m.colliders.count(&c)) return;
+    auto rec = std::make_unique<ColliderRec>();
+    rec->collider = &c;
+    rec->ref = &c;
+    rec->object = &c.object();
+    rec->world = &m;
+    ColliderRec& r = *rec;
+    m.colliders.emplace(&c, std::move(rec));
+    m.colliderList.push_back(&r);
+    c.world_ = this;
+    c.rec_ = &r;
+    m.attach(r);
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    Impl& m = *impl_;
+    auto it = m.colliders.find(&c);
+    if (it == m.colliders.end()) return;
+    ColliderRec& r = *it->second;
+    m.endPairsOf(c.serial());
+    m.detach(r);
+    m.colliderList.erase(std::find(m.colliderList.begin(), m.colliderList.end(), &r));
+    c.rec_ = nullptr;
+    m.colliders.erase(it);
+    m.flush();
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+    auto it = impl_->colliders.find(&c);
+    if (it != impl_->colliders.end()) impl_->reattach(*it->second);
+}
+
+void PhysicsWorld::forgetCollider(Collider& c) {
+    auto& ig = impl_->ignored;
+    for (auto it = ig.begin(); it != ig.end();) {
+        if (it->a == c.serial() || it->b == c.serial())
+            it = ig.erase(it);
+        else
+            ++it;
+    }
+}
+
+Rigidbody* PhysicsWorld::bodyOf(const Collider& c) const {
+    auto it = impl_->colliders.find(&c);
+    if (it == impl_->colliders.end() || !it->second->body) return nullptr;
+    return it->second->body->rb;
+}
+
+void PhysicsWorld::addBody(Rigidbody& rb) {
+    Impl& m = *impl_;
+    if (m.bodies.count(&rb)) return;
+    auto rec = std::make_unique<BodyRec>();
+    rec->rb = &rb;
+    rec->object = &rb.object();
+    rec->world = &m;
+    for (SceneObject* o = rb.object().parent(); o; o = o->parent()) ++rec->depth;
+    BodyRec& b = *rec;
+    m.bodies.emplace(&rb, std::move(rec));
+    auto pos = std::upper_bound(m.bodyList.begin(), m.bodyList.end(), b.depth,
+                                [](int d, const BodyRec* x) { return d < x->depth; });
+    m.bodyList.insert(pos, &b);
+    rb.world_ = this;
+    rb.rec_ = &b;
+    m.rebuildBody(b);
+    // Colliders already registered below this body now move with it.
+    for (auto* c : rb.object().getComponentsInChildren<Collider>(true)) {
+        auto it = m.colliders.find(c);
+        if (it == m.colliders.end()) continue;
+        ColliderRec& r = *it->second;
+        if (r.body != &b && m.findBodyFor(*c) == &b) m.reattach(r);
+    }
+}
+
+void PhysicsWorld::removeBody(Rigidbody& rb) {
+    Impl& m = *impl_;
+    auto it = m.bodies.find(&rb);
+    if (it == m.bodies.end()) return;
+    BodyRec& b = *it->second;
+    // The object already holds the body's last pose, so the colliders stay where they are.
+    if (b.body) m.world.removeRigidBody(b.body.get());
+    std::vector<ColliderRec*> moved = b.solids;
+    moved.insert(moved.end(), b.triggers.begin(), b.triggers.end());
+    b.solids.clear();
+    b.triggers.clear();
+    m.bodyList.erase(std::find(m.bodyList.begin(), m.bodyList.end(), &b));
+    rb.rec_ = nullptr;
+    std::unique_ptr<BodyRec> gone = std::move(it->second);
+    m.bodies.erase(it);
+    for (ColliderRec* r : moved) {
+        if (r->own) {
+            m.world.removeCollisionObject(r->own.get());
+            r->own.reset();
+        }
+        r->body = nullptr;
+        m.attach(*r);
+    }
+}
+
+void PhysicsWorld::bodyChanged(Rigidbody& rb) {
+    auto it = impl_->bodies.find(&rb);
+    if (it != impl_->bodies.end()) impl_->rebuildBody(*it->second);
+}
+
+void PhysicsWorld::syncPlacements() { impl_->sync(); }
+
+void PhysicsWorld::physicsStep(float seconds) {
+    Impl& m = *impl_;
+    if (!(seconds > 0)) return;
+    m.checkFields();
+    m.sync();
+    if (!(gravity == m.appliedGravity)) {
+        m.world.setGravity(toBt(gravity));
+        m.appliedGravity = gravity;
+        for (BodyRec* b : m.bodyList)
+            if (!b->rb->useGravity && b->body) b->body->setGravity(btVector3(0, 0, 0));
+    }
+    // Exactly one Bullet step of the engine's step length, so hooks run once per substep.
+    m.world.stepSimulation(seconds, 0, seconds);
+    m.writeBack();
+    m.gather();
+    m.flush();
+}
+
+void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
+    Impl& m = *impl_;
+    if (&a == &b) return;
+    PairKey key = makeKey(a, b);
+    if (ignore) {
+        if (!m.ignored.insert(key).second) return;
+        // Ignoring mid-contact reports an end. The hero that touches a parkour piece's body
+        // while entering its trigger ignores that body at once; without the end its
+        // "touching the body" state would stay set and it would never move again.
+        m.endPair(key);
+    } else {
+        if (!m.ignored.erase(key)) return;
+    }
+    auto ia = m.colliders.find(&a);
+    auto ib = m.colliders.find(&b);
+    if (ia != m.colliders.end() && ib != m.colliders.end()) m.refreshPair(*ia->second, *ib->second);
+    m.flush();
+}
+
+bool PhysicsWorld::isIgnoringCollision(const Collider& a, const Collider& b) const {
+    return impl_->ignored.count(makeKey(a, b)) != 0;
+}
+
+// Ray casts.
+
+namespace {
+
+bool insideShape(const ColliderRec& r, const btTransform& shapeWorld, const btVector3& p) {
+    btVector3 l = shapeWorld.invXform(p);
+    const btCollisionShape* s = r.shape.get();
+    switch (r.desc.shape) {
+        case ColliderShape::Box: {
+            btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+            return std::fabs(l.x()) <= h.x() && std::fabs(l.y()) <= h.y() && std::fabs(l.z()) <= h.z();
+        }
+        case ColliderShape::Sphere:
+            return l.length() <= static_cast<const btSphereShape*>(s)->getRadius();
+        case ColliderShape::Capsule: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            int up = c->getUpAxis();
+            btScalar half = c->getHalfHeight();
+            btVector3 q(0, 0, 0);  // nearest point of the inner segment
+            q[up] = std::max(-half, std::min(half, l[up]));
+            return (l - q).length() <= c->getRadius();
+        }
+    }
+    return false;
+}
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    RayCallback(btVector3 from, uint32_t mask, bool triggers) : from(from), mask(mask), triggers(triggers) {}
+    btVector3 from;
+    uint32_t mask;
+    bool triggers;
+    ColliderRec* best = nullptr;
+    btVector3 normal;
+
+    bool accepts(const ColliderRec& r) const {
+        // The object's layer as it is now: code may have changed it since the last step.
+        return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        RecBase* r = recOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!r) return false;
+        if (r->kind == RecKind::Collider) return accepts(*static_cast<ColliderRec*>(r));
+        for (ColliderRec* c : static_cast<BodyRec*>(r)->solids)
+            if (accepts(*c)) return true;
+        return false;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorldSpace) override {
+        const btCollisionObject* o = hit.m_collisionObject;
+        RecBase* base = recOf(o);
+        if (!base) return m_closestHitFraction;
+        ColliderRec* r = nullptr;
+        btTransform shapeWorld = o->getWorldTransform();
+        if (base->kind == RecKind::Collider) {
+            r = static_cast<ColliderRec*>(base);
+        } else {
+            auto* b = static_cast<BodyRec*>(base);
+            int child = hit.m_localShapeInfo ? hit.m_localShapeInfo->m_triangleIndex : -1;
+            if (child < 0 || child >= b->compound->getNumChildShapes()) {
+                if (b->solids.size() != 1) return m_closestHitFraction;
+                child = 0;
+            }
+            r = static_cast<ColliderRec*>(b->compound->getChildShape(child)->getUserPointer());
+            shapeWorld = shapeWorld * b->compound->getChildTransform(child);
+        }
+        if (!r || !accepts(*r)) return m_closestHitFraction;
+        // A ray that starts inside a collider never reports it (an enemy looks out of itself).
+        if (insideShape(*r, shapeWorld, from)) return m_closestHitFraction;
+        m_closestHitFraction = hit.m_hitFraction;
+        m_collisionObject = o;
+        best = r;
+        normal = normalInWorldSpace ? hit.m_hitNormalLocal : o->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
+        return hit.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                           bool includeTriggers) {
+    Vec3 d = normalize(dir);
+    if (lengthSquared(d) < 0.5f || !(maxDistance > 0)) return false;
+    maxDistance = std::min(maxDistance, 1e6f);
+    impl_->sync();
+    btVector3 from = toBt(origin);
+    btVector3 to = toBt(origin + d * maxDistance);
+    RayCallback cb(from, layerMask, includeTriggers);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.best) return false;
+    if (hit) {
+        float t = float(cb.m_closestHitFraction);
+        hit->distance = t * maxDistance;
+        hit->point = origin + d * hit->distance;
+        hit->normal = normalize(fromBt(cb.normal));
+        hit->collider = cb.best->collider;
+    }
+    return true;
+}
+
+bool PhysicsWorld::linecast(Vec3 from, Vec3 to, RaycastHit* hit, uint32_t layerMask) {
+    Vec3 d = to - from;
+    float len = length(d);
+    if (len < 1e-6f) return false;
+    return raycast(from, d, len, hit, layerMask, false);
+}
+
+}  // namespace kr
