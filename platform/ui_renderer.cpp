@@ -91,7 +91,11 @@ void drawShape(ImDrawList* dl, ImageShape shape, const Box& b, ImU32 col) {
                 float rr = i % 2 ? r * 0.45f : r;
                 pts[i] = ImVec2(c.x + std::cos(a) * rr, c.y + std::sin(a) * rr);
             }
+            // Without anti-aliasing, or the fringes of the fan's triangles show as seams.
+            ImDrawListFlags flags = dl->Flags;
+            dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
             for (int i = 0; i < 10; ++i) dl->AddTriangleFilled(c, pts[i], pts[(i + 1) % 10], col);
+            dl->Flags = flags;
             break;
         }
         case ImageShape::Triangle:

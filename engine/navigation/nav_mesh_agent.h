@@ -48,7 +48,9 @@ class NavMeshAgent : public Component {
     bool hasDestination_ = false;
     bool stopped_ = false;
     bool registered_ = false;
-    uint64_t stamp_ = 0;  // the object's placement stamp after the system's last write
+    uint64_t stamp_ = 0;
+    float bestLeft_ = 1e30f, stalled_ = 0;  // progress towards the destination  // the object's
+                                            // placement stamp after the system's last write
     float pushedSpeed_ = -1, pushedAccel_ = -1, pushedRadius_ = -1, pushedHeight_ = -1;
 };
 

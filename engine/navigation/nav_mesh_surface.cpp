@@ -11,6 +11,16 @@
 
 namespace kr {
 
+namespace {
+// Under a dynamic body: the nearest enabled body on the object or above it simulates.
+bool movesByItself(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        for (auto* body : p->getComponents<Rigidbody>())
+            if (body->enabled()) return !body->followsPlacement();
+    return false;
+}
+}  // namespace
+
 NavMeshSurface::NavMeshSurface() = default;
 NavMeshSurface::~NavMeshSurface() = default;
 
@@ -28,7 +38,9 @@ void NavMeshSurface::collectGeometry(NavGeometry& out) const {
     std::vector<Collider*> colliders = sourceRoot ? sourceRoot->getComponentsInChildren<Collider>()
                                                   : scene().findComponents<Collider>();
     for (Collider* c : colliders) {
-        if (!c->live() || c->isTrigger) continue;
+        // Judged by the fields, not by liveness: a build during the scene's own build sees
+        // colliders whose hooks have not run yet.
+        if (!c->enabled() || c->object().dying() || c->isTrigger) continue;
         uint32_t bit = layerBit(c->object().layer);
         NavGeometry::Kind kind;
         if (walkableLayers & bit)
@@ -38,7 +50,7 @@ void NavMeshSurface::collectGeometry(NavGeometry& out) const {
         else
             continue;
         // Things that move on their own would leave stale holes or floors behind.
-        if (Rigidbody* body = c->attachedRigidbody(); body && !body->followsPlacement()) continue;
+        if (movesByItself(c->object())) continue;
         if (c->object().getComponentInParent<NavMeshAgent>()) continue;
         Vec3 centre = c->worldCenter();
         Quat rot = c->worldRotation();

@@ -15,6 +15,7 @@ namespace {
 constexpr int kInitialCrowd = 32;
 constexpr float kArriveSlack = 0.05f;      // metres: closer than this counts as arrived
 constexpr float kMinApproachSpeed = 0.3f;  // braking never crawls slower than this
+constexpr float kStallSeconds = 0.5f;      // no progress for this long near the goal: arrived
 constexpr float kTurnSpeed = 0.05f;        // slower motion leaves the facing alone
 // No separation: it pushes over the whole query range, so agents in a group never settle on
 // their destinations. Avoidance and overlap resolution keep them apart.
@@ -172,6 +173,8 @@ void NavigationSystem::requestTarget(NavMeshAgent& a) {
         return;
     }
     a.destination_ = onMesh;
+    a.bestLeft_ = 1e30f;
+    a.stalled_ = 0;
     const float pos[3] = {onMesh.x, onMesh.y, onMesh.z};
     crowd.requestMoveTarget(a.index_, ref, pos);
 }
@@ -208,7 +211,16 @@ void NavigationSystem::writeBack(NavMeshAgent& a, float seconds) {
     if (a.hasDestination_ && !a.stopped_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
         bool complete;
         float left = pathLeft(*ag, a.destination_, &complete);
-        if (complete && left <= std::max(a.stoppingDistance, kArriveSlack)) {
+        if (left < a.bestLeft_ - 0.01f) {
+            a.bestLeft_ = left;
+            a.stalled_ = 0;
+        } else {
+            a.stalled_ += seconds;
+        }
+        // A goal on the surface's rim cannot be reached exactly, as the crowd keeps agents a
+        // radius off the rim: within a radius and no longer closing in counts as arrived.
+        bool stuck = a.stalled_ > kStallSeconds && left <= a.stoppingDistance + a.radius;
+        if (complete && (left <= std::max(a.stoppingDistance, kArriveSlack) || stuck)) {
             a.hasDestination_ = false;
             requestTarget(a);
         }

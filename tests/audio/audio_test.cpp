@@ -190,6 +190,34 @@ TEST_F(AudioFixture, ASourceKeptAcrossLoadsKeepsPlaying) {
     EXPECT_GT(peak(mix(32)), 0.f);
 }
 
+TEST_F(AudioFixture, WithoutAMixerPlaybackFollowsTheFrameClock) {
+    auto& once = source(flat(0.5f, kRate / 10));  // 0.1 s
+    auto& looped = source(flat(0.5f, kRate / 10), "Loop");
+    looped.loop = true;
+    once.play();
+    looped.play();
+    for (int i = 0; i < 5; ++i) engine.step(0.016f);
+    EXPECT_TRUE(once.isPlaying());
+    EXPECT_NEAR(once.playbackSeconds(), 0.08f, 1e-4f);
+    for (int i = 0; i < 2; ++i) engine.step(0.016f);
+    EXPECT_FALSE(once.isPlaying()) << "a one-shot ends headless too";
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_NEAR(looped.playbackSeconds(), 0.112f - 0.1f, 1e-4f);
+
+    // Once a mix is made each frame, the frames no longer move playback themselves.
+    mix(0);
+    once.play();
+    for (int i = 0; i < 3; ++i) {
+        engine.step(0.016f);
+        mix(100);
+    }
+    EXPECT_NEAR(once.playbackSeconds(), 300.f / kRate, 1e-6f);
+    // A mixer that stops mixing hands the clock back one frame later.
+    engine.step(0.016f);
+    engine.step(0.016f);
+    EXPECT_NEAR(once.playbackSeconds(), 300.f / kRate + 0.016f, 1e-5f);
+}
+
 // The device side with SDL's dummy driver (no sound card needed).
 TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);

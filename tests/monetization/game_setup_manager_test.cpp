@@ -54,15 +54,14 @@ struct AdFlow : ::testing::Test {
         social.onDone();
         step(0.02f);
         ads.onReady();
-        analytics.events.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
-        analytics.flushes = 0;
+        analytics.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
     }
     void runTo(double t, float dt = 1.f) {
         while (engine->time.gameTime() + 1e-9 < t) step(float(std::min<double>(dt, t - engine->time.gameTime())));
     }
     std::vector<std::string> eventNames() const {
         std::vector<std::string> out;
-        for (auto& e : analytics.events) out.push_back(e.name);
+        for (auto& e : analytics.events()) out.push_back(e.name);
         return out;
     }
 };
@@ -136,7 +135,7 @@ TEST_P(Gate, Branches) {
     runTo(c.gameSeconds, 50.f);
     clock.advance(std::time_t(c.wallSeconds));
     ads.interstitialReady = c.ready;
-    analytics.events.clear();
+    analytics.clear();
 
     EXPECT_EQ(manager().DisplayIntertialAds(c.won), c.expectReturn);
     EXPECT_EQ(eventNames(), c.expectEvents);
@@ -172,7 +171,7 @@ TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
     double readyAt = engine->time.gameTime();
     runTo(readyAt + 40);
     EXPECT_TRUE(manager().DisplayIntertialAds(true));
-    EXPECT_TRUE(analytics.events.empty());  // exactly 40 s: still paced
+    EXPECT_TRUE(analytics.events().empty());  // exactly 40 s: still paced
     runTo(readyAt + 41);
     EXPECT_TRUE(manager().DisplayIntertialAds(true));
     EXPECT_EQ(ads.count("showInterstitial"), 1);
@@ -198,7 +197,7 @@ TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
                                                       {"placement", "ad_on_replay"},
                                                       {"result", "success"},
                                                       {"connection", 1}}));
-    EXPECT_EQ(analytics.flushes, int(analytics.events.size()));
+    EXPECT_EQ(analytics.flushes(), int(analytics.events().size()));
 }
 
 TEST_F(AdFlow, LoadFailuresBackOffAndSuccessResets) {
@@ -241,11 +240,11 @@ TEST(RetryDelay, DoublesUpToSixtyFour) {
 
 TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
     reachLevel();
-    analytics.events.clear();
+    analytics.clear();
     net.setOverride(false);
     manager().DisplayRewardedVideo();
     ASSERT_EQ(eventNames(), std::vector<std::string>{"video_ads_available"});
-    EXPECT_EQ(itemsOf(analytics.events[0].params), (Expected{{"ad_type", "rewarded"},
+    EXPECT_EQ(itemsOf(analytics.events()[0].params), (Expected{{"ad_type", "rewarded"},
                                                              {"placement", "get_x3_coins"},
                                                              {"result", "not_available"},
                                                              {"connection", 0}}));
@@ -254,7 +253,7 @@ TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
 
 TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
     reachLevel();
-    auto watchTail = [&](const RecordedEvent& e) {
+    auto watchTail = [&](const AnalyticsEvent& e) {
         auto items = itemsOf(e.params);
         return Expected(items.end() - std::min<size_t>(4, items.size()), items.end());
     };
@@ -263,7 +262,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
     // Reward, then close: one "watched", no "canceled".
     ads.rewardedReady = true;
     runTo(10);
-    analytics.events.clear();
+    analytics.clear();
     manager().DisplayRewardedVideo();
     EXPECT_EQ(eventNames(), kShown);
     EXPECT_EQ(ads.count("showRewarded"), 1);
@@ -282,7 +281,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
 
     // Close before the reward: "canceled", and the late reward is still reported.
     ads.rewardedReady = true;
-    analytics.events.clear();
+    analytics.clear();
     manager().DisplayRewardedVideo();
     EXPECT_FALSE(manager().hasReceievedReward);
     ads.cb.rewardedHidden(unit);
@@ -295,7 +294,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
 
 TEST_F(AdFlow, InterstitialCloseAndBannerLoadsReportWatched) {
     reachLevel();
-    analytics.events.clear();
+    analytics.clear();
     manager().hasWon = false;
     ads.cb.interstitialHidden(manager().adUnitId_Interstitials);
     ads.cb.bannerLoaded(manager().bannerAdUnitId);

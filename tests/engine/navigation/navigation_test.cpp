@@ -141,6 +141,19 @@ TEST_F(NavTest, WalksRoundACarvedObstacleAcrossTwoJoinedFloors) {
     EXPECT_LT(flatDistance(a.object().position(), goal), 0.2f);
 }
 
+TEST_F(NavTest, BuildsDuringTheSceneBuildBeforeColliderHooksRun) {
+    bool built = false;
+    scene().build([&] {
+        floor(0, 0);
+        box({0, 0.5f, 0}, {2, 1, 2}, kWall);
+        built = surface().build();
+    });
+    EXPECT_TRUE(built);
+    auto& nav = scene().system<NavigationSystem>();
+    EXPECT_TRUE(nav.samplePosition({0, 0, 3}, 0.4f, nullptr));
+    EXPECT_FALSE(nav.samplePosition({0, 0, 0}, 0.4f, nullptr)) << "the wall was carved too";
+}
+
 TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     box({0, 0.5f, 0}, {2, 1, 2}, kWall);
     auto& empty = surface();
@@ -164,6 +177,18 @@ TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     EXPECT_FALSE(a.setDestination({60, 0, 0})) << "far off the surface";
     EXPECT_FALSE(a.hasPath());
     EXPECT_FALSE(a.setDestination({20, 20, 0})) << "high above it";
+}
+
+TEST_F(NavTest, UnreachableDestinationEndsAtTheNearestReachablePoint) {
+    floor(0, 0);
+    floor(0, 12);  // a 2 m gap between the floors
+    ASSERT_TRUE(surface().build());
+    auto& a = agent({0, 0, -2});
+    ASSERT_TRUE(a.setDestination({0, 0, 12}));
+    ASSERT_GT(runUntil([&] { return !a.hasPath(); }, 8), 0) << "has-path does not hang on";
+    Vec3 p = a.object().position();
+    EXPECT_GT(p.z, 4.f) << "walked to the near edge";
+    EXPECT_LT(p.z, 5.f);
 }
 
 TEST_F(NavTest, StoppedAgentStaysPutAndResumes) {
