@@ -499,8 +499,12 @@ struct PhysicsWorld::Impl {
     void moveBodyToObject(BodyRec& b) {
         if (!b.body) return;
         btTransform t = objectTransform(*b.object);
+        // A jump no step could make (a retry's reset) is a teleport: no velocity, no push.
+        constexpr btScalar kTeleport = 1.5f;
+        bool teleport = (t.getOrigin() - b.body->getWorldTransform().getOrigin()).length() > kTeleport;
         b.motion->setWorldTransform(t);
         b.body->setWorldTransform(t);
+        if (b.kinematic && teleport) b.body->setInterpolationWorldTransform(t);
         if (!b.kinematic) {
             b.body->setInterpolationWorldTransform(t);
             b.body->activate(true);

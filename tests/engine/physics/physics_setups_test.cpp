@@ -405,3 +405,46 @@ TEST_F(ParkourRun, StoppedByTheBodyThenIgnoringEndsTheContact) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(PhysicsTest, KinematicVelocityFollowsMovesButNotTeleports) {
+    SceneObject& k = ball("Mover", {0, 0, 0}, 0.5f, 0, true);
+    auto* rb = k.getComponent<Rigidbody>();
+    step();
+    k.translate({0.1f, 0, 0});
+    step();
+    EXPECT_NEAR(rb->velocity().x, 5.f, 1e-3f);  // 0.1 per 0.02 s step
+    k.setPosition({40, 0, 0});
+    step();
+    EXPECT_NEAR(length(rb->velocity()), 0.f, 1e-4f);
+    step();
+    EXPECT_NEAR(length(rb->velocity()), 0.f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, TwoTriggersOnBodiesMeet) {
+    SceneObject* a = nullptr;
+    SceneObject* b = nullptr;
+    scene().build([&] {
+        a = &scene().createObject("A");
+        auto& ta = a->addComponent<SphereCollider>();
+        ta.isTrigger = true;
+        a->addComponent<Rigidbody>().isKinematic = true;
+        b = &scene().createObject("B");
+        b->setPosition({0.8f, 0, 0});
+        auto& tb = b->addComponent<SphereCollider>();
+        tb.isTrigger = true;
+        b->addComponent<Rigidbody>().constraints = constraints::kFreezeAll;
+    });
+    auto& al = log(*a);
+    auto& bl = log(*b);
+    step(2);
+    EXPECT_EQ(al.triggerBegins, 1);
+    EXPECT_EQ(bl.triggerBegins, 1);
+    EXPECT_EQ(al.triggerStays, 1);
+    EXPECT_EQ(al.begins + bl.begins, 0);
+}
+
+}  // namespace
+}  // namespace kr::test
