@@ -33,7 +33,7 @@ void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engin
     glFinish();
 }
 
-void run(benchmark::State& state, bool withScene) {
+void run(benchmark::State& state, bool withScene, int samples = 0) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
         return;
@@ -52,7 +52,7 @@ void run(benchmark::State& state, bool withScene) {
     engine.step(1 / 60.f);
     platform::GlRenderer renderer;
     platform::RenderTarget target;
-    if (!renderer.init() || !target.resize(540, 960)) {
+    if (!renderer.init() || !target.resize(540, 960, samples)) {
         state.SkipWithError("renderer did not start");
         return;
     }
@@ -65,7 +65,10 @@ void run(benchmark::State& state, bool withScene) {
 void BM_RenderEmptyClearAndSwap(benchmark::State& state) { run(state, false); }
 void BM_RenderLateLevelScene(benchmark::State& state) { run(state, true); }
 
+void BM_RenderLateLevelScene4xMsaa(benchmark::State& state) { run(state, true, 4); }
+
 BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+BENCHMARK(BM_RenderLateLevelScene4xMsaa)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,7 +12,7 @@ namespace kr {
 struct NavMeshData;
 
 class NavMeshAgent : public Component {
-  public:
+public:
     float speed = 3.5f;          // metres per second
     float angularSpeed = 120;    // degrees per second the object's yaw turns towards its motion
     float acceleration = 8;      // metres per second squared
@@ -40,7 +40,7 @@ class NavMeshAgent : public Component {
     void onActivate() override;
     void onDeactivate() override;
 
-  private:
+private:
     friend class NavigationSystem;
     NavMeshData* data_ = nullptr;  // the surface's data the agent is in, or null
     int index_ = -1;               // crowd slot
@@ -48,10 +48,9 @@ class NavMeshAgent : public Component {
     bool hasDestination_ = false;
     bool stopped_ = false;
     bool registered_ = false;
-    uint64_t stamp_ = 0;
-    float bestLeft_ = 1e30f, stalled_ = 0;  // progress towards the destination  // the object's
-                                            // placement stamp after the system's last write
-    float pushedSpeed_ = -1, pushedAccel_ = -1, pushedRadius_ = -1, pushedHeight_ = -1;
+    uint64_t stamp_ = 0;  // the object's placement stamp after the system's last write
+    Vec3 written_;        // and its position then
+    float bestLeft_ = 1e30f, stalled_ = 0;  // progress towards the destination
 };
 
 }  // namespace kr

@@ -15,7 +15,7 @@ class NavGeometry;
 struct NavMeshData;
 
 class NavMeshSurface : public Component {
-  public:
+public:
     NavMeshSurface();
     ~NavMeshSurface() override;
 
@@ -41,7 +41,7 @@ class NavMeshSurface : public Component {
 
     void onDestroy() override;
 
-  private:
+private:
     friend class NavigationSystem;
     std::unique_ptr<NavMeshData> data_;
     std::string error_;

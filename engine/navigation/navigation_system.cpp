@@ -127,6 +127,7 @@ void NavigationSystem::reseat(NavMeshAgent& a) {
     detach(a);
     attach(a, feet(a));
     a.stamp_ = a.object().placementStamp();
+    a.written_ = a.object().position();
 }
 
 bool NavigationSystem::attach(NavMeshAgent& a, Vec3 position) {
@@ -238,14 +239,20 @@ void NavigationSystem::writeBack(NavMeshAgent& a, float seconds) {
         if (std::fabs(turn) > 1e-4f) o.setEulerAngles({e.x, e.y + turn, e.z});
     }
     a.stamp_ = o.placementStamp();
+    a.written_ = o.position();
 }
 
 void NavigationSystem::frameUpdate(float seconds) {
     // No time, no step: a zero step only turns agents on the spot.
     if (seconds <= 0 || agents_.empty()) return;
     for (auto* a : agents_) {
-        // Placed by code since the last write: follow the teleport.
-        if (a->object().placementStamp() != a->stamp_) reseat(*a);
+        // Placed by code since the last write: follow the teleport. Turning by code is not one.
+        if (a->object().placementStamp() != a->stamp_) {
+            if (distance(a->object().position(), a->written_) > 1e-4f)
+                reseat(*a);
+            else
+                a->stamp_ = a->object().placementStamp();
+        }
         steer(*a);
     }
     for (auto* s : surfaces_)

@@ -18,7 +18,7 @@ class NavMeshSurface;
 struct NavMeshData;
 
 class NavigationSystem : public SceneSystem {
-  public:
+public:
     explicit NavigationSystem(Scene& scene);
     ~NavigationSystem() override;
 
@@ -30,7 +30,7 @@ class NavigationSystem : public SceneSystem {
     const std::vector<NavMeshSurface*>& surfaces() const { return surfaces_; }
     int agentCount() const { return int(agents_.size()); }
 
-  private:
+private:
     friend class NavMeshSurface;
     friend class NavMeshAgent;
     bool build(NavMeshSurface& surface);

@@ -33,8 +33,14 @@ TEST(DemoScene, DrawsEveryKindAndRepeatsExactly) {
         EXPECT_GT(renderer.stats().triangles, 30000u);
         EXPECT_GT(renderer.stats().translucent, 24);  // cones, sprite, trail, particles
         picture = target.readPixels();
-        // KICKRUN_LOOK=file.png keeps the picture for a look by eye.
-        if (const char* look = std::getenv("KICKRUN_LOOK")) platform::writePng(look, 270, 480, picture);
+        // KICKRUN_LOOK=file.png keeps a full-size picture for a look by eye.
+        if (const char* look = std::getenv("KICKRUN_LOOK")) {
+            platform::RenderTarget full;
+            ASSERT_TRUE(full.resize(540, 960, 4));
+            full.bind();
+            renderer.render(engine, 540, 960);
+            platform::writePng(look, 540, 960, full.readPixels());
+        }
     }
     EXPECT_EQ(pictures[0], pictures[1]);
 }

@@ -246,6 +246,16 @@ TEST_F(NavTest, TeleportByCodeIsFollowed) {
     ASSERT_GT(runUntil([&] { return !a.hasPath(); }, 5), 0);
     EXPECT_LT(flatDistance(a.object().position(), {-3, 0, 8}), 0.2f);
 
+    // Turning the object by code each frame is no teleport: the walk keeps its speed.
+    ASSERT_TRUE(a.setDestination({-3, 0, -8}));
+    run(1);
+    float before = length(a.velocity());
+    for (int i = 0; i < 10; ++i) {
+        a.object().setEulerAngles({0, float(i) * 10, 0});
+        engine.step(0.02f);
+    }
+    EXPECT_GT(length(a.velocity()), 0.9f * before);
+
     EXPECT_TRUE(a.warp({2, 0, 0}));
     EXPECT_LT(flatDistance(a.object().position(), {2, 0, 0}), 0.01f);
     EXPECT_FALSE(a.warp({50, 0, 0}));
