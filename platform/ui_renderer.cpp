@@ -4,6 +4,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 
@@ -146,7 +147,8 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
 
     int profile = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
-    const char* glsl = profile == SDL_GL_CONTEXT_PROFILE_ES ? "#version 300 es" : "#version 330 core";
+    bool es = profile == SDL_GL_CONTEXT_PROFILE_ES;
+    const char* glsl = es ? "#version 300 es" : "#version 330 core";
     if (!ImGui_ImplOpenGL3_Init(glsl)) {
         ImGui::DestroyContext(ctx);
         ImGui::SetCurrentContext(previous);

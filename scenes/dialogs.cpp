@@ -156,7 +156,7 @@ void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& 
 }
 
 SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen, const std::string& name) {
-    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 200}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
+    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 150}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
                          kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
     auto& paid = b.object().addComponent<DisableButton>();
     paid.color = kGrey;
@@ -204,7 +204,7 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
         if (setup.winScreen) {
             d.rewardButtons.push_back(&addRewardButton(s, gm, setup.winScreen, "RewardButtonWin"));
             gm.BonusCoinsCountShowText = &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre,
-                                                    {0, 130}, {300, 50}, 36, kGold, kMenuOrder + 6);
+                                                    {0, 85}, {300, 50}, 36, kGold, kMenuOrder + 6);
         }
         if (setup.loseScreen) d.rewardButtons.push_back(&addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
         addSettings(s, gm, root, d);
@@ -222,6 +222,9 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
 }
 
 SceneObject& addAdOverlay(Scene& s) {
+    // One per scene, whoever asks first.
+    for (SceneObject* r : s.roots())
+        if (r->name == "AdOverlay" && r->getComponent<AdOverlayView>()) return *r;
     SceneObject& root = s.createObject("AdOverlay");
     s.build([&] {
         auto& view = root.addComponent<AdOverlayView>();

@@ -2,6 +2,7 @@
 
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/ui_system.h"
 #include "level/GameManager.h"
 #include "monetization/GameSetUpManager.h"
 #include "monetization/ad_config.h"
@@ -320,4 +321,17 @@ TEST(AdConfig, SdkKeyNeverLoggedInClear) {
     EXPECT_FALSE(isAdUnitForm("FF0D6E9901DD2A7A"));
     EXPECT_EQ(adConfig().storeUrl(), "market://details?id=" + adConfig().packageId);
     EXPECT_EQ(adConfig().privacyPolicyUrl.rfind("https://", 0), 0u);
+}
+
+TEST_F(AdFlow, AlreadyInitialisedSocialSdkLeavesTheStartToThePlayer) {
+    social.ready = true;
+    start();
+    EXPECT_TRUE(social.activated);
+    for (int i = 0; i < 10; ++i) step(0.1f);
+    EXPECT_EQ(engine->activeSceneIndex(), 0);
+    auto* button = findWidget<UIButton>(*engine, "StartButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->press());
+    step(0.02f);
+    EXPECT_EQ(engine->activeSceneIndex(), 1);
 }
