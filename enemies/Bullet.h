@@ -27,7 +27,6 @@ public:
     void onFirstFrame() override;
     void onFrame() override;
     void onContactBegin(const Contact& contact) override;
-    void onTriggerBegin(Collider& other) override;
 
 private:
     ObjectRef trailCopy_;

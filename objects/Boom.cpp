@@ -1,5 +1,6 @@
 #include "objects/Boom.h"
 
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
 
 namespace kr {
@@ -8,12 +9,15 @@ void Boom::onCreate() { startRoutine(Grow()); }
 
 Routine Boom::Grow() {
     float r = 0;
+    auto* renderer = object().getComponentInChildren<MeshRenderer>(true);
     for (;;) {
         if (r >= 1) {
             object().destroy();
             co_return;
         }
-        object().setLocalScale(Vec3(2, 2, 2) * clamp01(r));
+        float k = clamp01(r);
+        object().setLocalScale(Vec3(2, 2, 2) * k);
+        if (renderer) renderer->material().color = Color(color.r, color.g, color.b, lerp(color.a, 0.f, k));
         co_await nextFrame();
         r += time().frameTime() * 5;
     }

@@ -6,19 +6,13 @@
 
 #include "engine/scene/engine.h"
 #include "platform/gl_renderer.h"
+#include "platform/audio_mixer.h"
 #include "platform/gl_window.h"
 #include "platform/png_writer.h"
 #include "platform/render_target.h"
 #include "platform/sdl_pointer.h"
-
-#if __has_include("platform/ui_renderer.h")
 #include "platform/ui_renderer.h"
-#define KR_HAS_UI 1
-#endif
-#if __has_include("platform/audio_mixer.h")
-#include "platform/audio_mixer.h"
-#define KR_HAS_AUDIO 1
-#endif
+
 
 namespace kr::platform {
 
@@ -50,14 +44,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         std::fprintf(stderr, "kickrun: renderer: %s\n", error.c_str());
         return 1;
     }
-#ifdef KR_HAS_UI
     UiRenderer ui;
     bool uiReady = ui.init(window.window(), window.context());
-#endif
-#ifdef KR_HAS_AUDIO
     AudioMixer mixer;
     bool audioOpen = options.audio && mixer.open();
-#endif
     RenderTarget target;
     SdlPointer pointer;
     const int logicalW = int(engine.screenSize.x), logicalH = int(engine.screenSize.y);
@@ -83,20 +73,16 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         last = now;
         float dt = options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
         engine.step(dt);
-#ifdef KR_HAS_AUDIO
         if (audioOpen) mixer.update(engine);
-#endif
         bool isLast = options.frames >= 0 && frame + 1 == options.frames;
         // A fixed-time offscreen run only needs its final picture.
         if (options.offscreen && options.fixedFrameTime > 0 && !isLast) continue;
 
         Viewport view = fitAspect(dw, dh, logicalW, logicalH);
-        if (!target.resize(view.width, view.height)) continue;  // minimised
+        if (!target.resize(view.width, view.height, options.samples)) continue;  // minimised
         target.bind();
         renderer.render(engine, view.width, view.height);
-#ifdef KR_HAS_UI
         if (uiReady) ui.draw(engine, view.width, view.height);
-#endif
         if (isLast && !options.screenshotPath.empty()) {
             if (!writePng(options.screenshotPath, target.width(), target.height(), target.readPixels(), &error)) {
                 std::fprintf(stderr, "kickrun: %s\n", error.c_str());
@@ -119,12 +105,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             std::this_thread::sleep_until(due);
         }
     }
-#ifdef KR_HAS_AUDIO
     if (audioOpen) mixer.close();
-#endif
-#ifdef KR_HAS_UI
     if (uiReady) ui.shutdown();
-#endif
     target.destroy();
     renderer.shutdown();
     window.close();

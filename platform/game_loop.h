@@ -15,6 +15,7 @@ struct WindowOptions {
     bool offscreen = false;         // no visible window (screenshots, servers)
     int frames = -1;                // stop after this many frames; -1 runs until the window closes
     float fixedFrameTime = 0;       // > 0: every frame steps this long (exact replay)
+    int samples = 4;                // multisampling of the picture (smooth edges); 0 = off
     bool audio = true;              // open the audio device (the game runs silent without one)
     std::string screenshotPath;     // when set, the last frame is written there as a PNG
 };

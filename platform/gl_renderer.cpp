@@ -130,6 +130,8 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
     glBindVertexArray(0);
     g.source = mesh;
     g.version = mesh->version;
+    g.lo = mesh->boundsMin();
+    g.hi = mesh->boundsMax();
     g.count = GLsizei(indices.size());
     return g.count ? &g : nullptr;
 }
@@ -191,11 +193,39 @@ void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, 
         glDisable(GL_CULL_FACE);
     glUniformMatrix4fv(litModel_, 1, GL_FALSE, model.m);
     glUniform4fv(litColor_, 1, color);
+    selectBlobs(*g, model);
     glUniform1f(litRim_, rim);
     glBindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
     stats_.triangles += uint64_t(g->count / 3);
+}
+
+void GlRenderer::selectBlobs(const GpuMesh& g, const Mat4& model) {
+    // Only the shadows that can fall on this mesh go to the shader: a loop over every
+    // character for every pixel halves the frame rate of a software rasteriser.
+    nearBlobs_.clear();
+    if (blobs_ && !blobs_->empty()) {
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (int i = 0; i < 8; ++i) {
+            Vec3 c{i & 1 ? g.hi.x : g.lo.x, i & 2 ? g.hi.y : g.lo.y, i & 4 ? g.hi.z : g.lo.z};
+            Vec3 w = model.transformPoint(c);
+            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        }
+        const auto& b = *blobs_;
+        for (size_t i = 0; i + 3 < b.size() && nearBlobs_.size() < 4 * size_t(shaders::kMaxBlobs); i += 4) {
+            float x = b[i], y = b[i + 1], z = b[i + 2], r = b[i + 3];
+            if (x + r < lo.x || x - r > hi.x || z + r < lo.z || z - r > hi.z) continue;
+            if (y + 0.15f < lo.y || y - 4.f > hi.y) continue;  // the shader's reach below the feet
+            nearBlobs_.insert(nearBlobs_.end(), {x, y, z, r});
+        }
+    }
+    auto count = GLint(nearBlobs_.size() / 4);
+    if (count == 0 && lastBlobCount_ == 0) return;
+    glUniform1i(litBlobCount_, count);
+    if (count) glUniform4fv(litBlobs_, count, nearBlobs_.data());
+    lastBlobCount_ = count;
 }
 
 void GlRenderer::drawFigure(const FigureRenderer& fr) {
@@ -268,7 +298,6 @@ void GlRenderer::render(Engine& engine, int width, int height) {
             Vec3 s = fr->object().lossyScale();
             f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
         }
-    int blobCount = std::min(int(f.blobs.size() / 4), shaders::kMaxBlobs);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -277,11 +306,12 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glDisable(GL_BLEND);
 
     glUseProgram(lit_.id());
+    glUniform1i(litBlobCount_, 0);
+    lastBlobCount_ = 0;
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
-    glUniform1i(litBlobCount_, blobCount);
-    if (blobCount) glUniform4fv(litBlobs_, blobCount, f.blobs.data());
+    blobs_ = &f.blobs;
     float color[4];
     for (auto* mr : f.opaque) {
         toFloats(mr->sharedMaterial->color, color);
@@ -396,6 +426,7 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
+    blobs_ = nullptr;
     if (frame_ % 60 == 0) dropUnused();
 }
 

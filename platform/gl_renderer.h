@@ -49,6 +49,7 @@ private:
         GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei count = 0;
         uint64_t lastUsed = 0;
+        Vec3 lo, hi;  // bounds in the mesh's own space
     };
     struct FlatVertex {
         float x, y, z, u, v, r, g, b, a;
@@ -59,6 +60,7 @@ private:
     void dropUnused();
     void collect(Scene& scene, Frame& f);
     void drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4], float rim);
+    void selectBlobs(const GpuMesh& g, const Mat4& model);
     void drawFigure(const FigureRenderer& fr);
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
 
@@ -72,6 +74,9 @@ private:
     uint64_t frame_ = 0;
     RenderStats stats_;
     std::vector<FlatVertex> scratch_;
+    const std::vector<float>* blobs_ = nullptr;  // this frame's shadows: x, y, z, radius
+    std::vector<float> nearBlobs_;
+    GLint lastBlobCount_ = 0;
 };
 
 }  // namespace kr::platform

@@ -14,8 +14,9 @@ public:
     RenderTarget(const RenderTarget&) = delete;
     ~RenderTarget() { destroy(); }
 
-    // (Re)allocates when the size changes; false if the framebuffer is incomplete.
-    bool resize(int width, int height);
+    // (Re)allocates when the size or sample count changes; false if the framebuffer is
+    // incomplete. samples > 1 draws multisampled (smooth edges) and resolves on read.
+    bool resize(int width, int height, int samples = 0);
     void bind() const;
     // Copies the picture into framebuffer `fbo` at the given rectangle (bottom-left origin).
     void blitTo(GLuint fbo, int x, int y, int width, int height) const;
@@ -26,8 +27,12 @@ public:
     void destroy();
 
 private:
+    // The framebuffer pixels are read from: the resolved copy when multisampled.
+    GLuint readable() const;
+
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
-    int width_ = 0, height_ = 0;
+    GLuint resolveFbo_ = 0, resolveColor_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 0;
 };
 
 }  // namespace kr::platform

@@ -1,36 +1,146 @@
 #include "player/PlayerManager.h"
 
+#include "core/settings_keys.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
+#include "engine/render/figure_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/trail_renderer.h"
 #include "engine/scene/engine.h"
+#include "level/ChangeChildrenColor.h"
+#include "level/GameManager.h"
+#include "core/random.h"
+#include "level/game_services.h"
 
 namespace kr {
 
-void PlayerManager::onCreate() {
-    initialPosition = object().position();
-    initialRotation = object().eulerAngles();
+namespace {
+
+constexpr Color kDeadGrey{0.5283f, 0.5283f, 0.5283f, 1};
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// A copy keeps its own height and takes the hero's x and z.
+void moveToXZ(SceneObject& copy, Vec3 at) {
+    Vec3 p = copy.position();
+    copy.setPosition({at.x, p.y, at.z});
 }
 
-void PlayerManager::onFrame() {}
-void PlayerManager::onTriggerBegin(Collider&) {}
-void PlayerManager::onContactBegin(const Contact&) {}
+}  // namespace
+
+GameManager* PlayerManager::gameManager() const { return scene().mainCameraComponent<GameManager>(); }
+
+bool PlayerManager::running() const { return animator && animator->currentStateName() == "mixamo_com"; }
+
+void PlayerManager::onCreate() {
+    WalkAudio = object().getComponent<AudioSource>();
+    currentLevel = storedInt(engine(), keys::Level, 0);
+    if (auto* model = object().child(0)) animator = model->getComponent<Animator>();
+    initialPosition = object().position();
+    initialRotation = object().eulerAngles();
+    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial)
+        initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
+}
+
+void PlayerManager::onFrame() {
+    if (isDead && skinnedMeshRenderer) {
+        Material& m = skinnedMeshRenderer->material();
+        m.color = lerp(m.color, kDeadGrey, time().frameTime() * 2.5f);
+    }
+    if (WalkAudio) WalkAudio->volume = running() ? 0.111f : 0.f;
+}
+
+void PlayerManager::onTriggerBegin(Collider& otherCollider) {
+    SceneObject& other = otherCollider.object();
+    if (contains(other.tag, "Enemy") && running()) {
+        animator->setTrigger("isKick");
+        startRoutine(SlowMo(other.ref()));
+        return;
+    }
+    if (contains(other.tag, "Parkour") && running()) {
+        playHaptic(engine(), HapticKind::MediumImpact);
+        if (auto* gm = gameManager()) gm->AwesomeMovement();
+        parkourMove(other);
+    }
+}
+
+void PlayerManager::parkourMove(SceneObject& piece) {
+    moveToXZ(spawnCircleBlast(), object().position());
+    Random& random = gameRandom(engine());
+    if (contains(piece.name, "Flip")) {
+        animator->setInteger("Style", currentLevel > 10 ? random.range(0, 2) : 0);
+        animator->setTrigger("isFlip");
+        PerformedJump();
+    }
+    if (contains(piece.name, "Slide")) {
+        animator->setInteger("Style", currentLevel > 20 ? random.range(0, 2) : 0);
+        animator->setTrigger("isSlide");
+        PerformedJump();
+    }
+}
+
+void PlayerManager::onContactBegin(const Contact& contact) {
+    if (!contact.other || !contains(contact.other->name, "Bullet")) return;
+    GameManager* gm = gameManager();
+    if (!gm || gm->hasGameFinished) return;
+    gm->PlayerKilled();
+    playHaptic(engine(), HapticKind::MediumImpact);
+    if (animator) animator->setBool("isDead", true);
+    isDead = true;
+    if (PlayerDeathSkullShow) moveToXZ(scene().spawn(PlayerDeathSkullShow), object().position());
+}
+
+void PlayerManager::PlayerInBlastRadius(SceneObject& blastObj) {
+    startRoutine(SadaSlowMo());
+    playHaptic(engine(), HapticKind::MediumImpact);
+    object().setRotation(lookRotation(normalize(blastObj.position() - object().position())));
+    if (auto* gm = gameManager()) gm->PlayerKilled();
+    if (animator) animator->setBool("isDead", true);
+}
+
+void PlayerManager::PlayerWon() {
+    if (animator) animator->setBool("hasWon", true);
+}
+
+void PlayerManager::PerformedJump() {
+    if (!JumpSplash) return;
+    SceneObject& splash = scene().spawn(JumpSplash, object().position(), Quat::identity());
+    if (hasEffectColor_)
+        if (auto* tint = splash.getComponentInChildren<ChangeChildrenColor>()) tint->ChangeColor(effectColor_);
+}
+
+SceneObject& PlayerManager::spawnCircleBlast() {
+    SceneObject& copy = scene().spawn(CircleBlast);
+    if (hasEffectColor_)
+        if (auto* sprite = copy.getComponentInChildren<SpriteRenderer>(true)) sprite->color = effectColor_;
+    return copy;
+}
 
 void PlayerManager::ResetPlayer() {
     object().setPosition(initialPosition);
     object().setEulerAngles(initialRotation);
+    if (animator) {
+        animator->setBool("hasWon", false);
+        animator->setBool("isDead", false);
+        animator->setBool("isRunning", false);
+    }
+    for (auto& t : trailObjects)
+        if (auto* o = t.get())
+            if (auto* trail = o->getComponent<TrailRenderer>()) trail->clear();
     isDead = false;
+    if (skinnedMeshRenderer) skinnedMeshRenderer->material().color = initialBodyColor;
 }
 
-void PlayerManager::PerformedJump() {}
-void PlayerManager::PlayerInBlastRadius(SceneObject&) {}
-void PlayerManager::PlayerWon() {}
-
-void PlayerManager::ChangeTrailColor(Color, Color color2) {
+void PlayerManager::ChangeTrailColor(Color color1, Color color2) {
+    for (auto& t : trailObjects)
+        if (auto* o = t.get())
+            if (auto* trail = o->getComponent<TrailRenderer>())
+                trail->colorGradient = Gradient::twoKeys(color1, color1, 1, 0);
+    // The effect templates are factories: their copies take the colour when spawned.
     effectColor_ = color2;
     hasEffectColor_ = true;
 }
-
-GameManager* PlayerManager::gameManager() const { return nullptr; }
-void PlayerManager::parkourMove(SceneObject&) {}
-SceneObject& PlayerManager::spawnCircleBlast() { return scene().spawn(CircleBlast); }
 
 Routine PlayerManager::rampTimeScale() {
     float r = 0.15f;
@@ -38,7 +148,6 @@ Routine PlayerManager::rampTimeScale() {
         time().timeScale = r;
         time().physicsStep = time().timeScale * 0.02f;
         if (r >= 1) {
-            r = 1;
             time().timeScale = 1;
             time().physicsStep = 1 * 0.02f;
             co_return;

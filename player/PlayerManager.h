@@ -70,10 +70,11 @@ public:
 
 private:
     GameManager* gameManager() const;
+    bool running() const;
     // The parkour move shared by the trigger entry here and the solid entry of PlayerMovement.
     friend class PlayerMovement;
     void parkourMove(SceneObject& piece);
-    // Copies of the coloured effects carry the theme colour.
+    // Copies of the coloured effect carry the theme colour.
     SceneObject& spawnCircleBlast();
     Routine rampTimeScale();
 

@@ -1,17 +1,107 @@
 #include "player/PlayerMovement.h"
 
+#include <cmath>
+#include <string>
+
+#include "engine/animation/animator.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
+#include "level/GameManager.h"
+#include "level/game_services.h"
+#include "player/PlayerManager.h"
 
 namespace kr {
 
-void PlayerMovement::onCreate() {}
-void PlayerMovement::onFrame() {}
-void PlayerMovement::onTriggerBegin(Collider&) {}
-void PlayerMovement::onTriggerEnd(Collider&) {}
-void PlayerMovement::onContactBegin(const Contact&) {}
-void PlayerMovement::onContactStay(const Contact&) {}
-void PlayerMovement::onContactEnd(const Contact&) {}
-void PlayerMovement::forwardStep() {}
-void PlayerMovement::ignorePiece(SceneObject&, bool) {}
+namespace {
+
+bool isParkour(const SceneObject& o) { return o.tag.find("Parkour") != std::string::npos; }
+
+}  // namespace
+
+void PlayerMovement::onCreate() {
+    if (auto* model = object().child(0)) animator = model->getComponent<Animator>();
+}
+
+void PlayerMovement::onFrame() {
+    auto* gm = scene().mainCameraComponent<GameManager>();
+    bool finished = gm && gm->hasGameFinished;
+    bool running = animator && animator->currentStateName() == "mixamo_com";
+    if (!finished) {
+        const Pointer& p = engine().pointer;
+        // The pointer counts from the top of the screen; steering measures screen up as +y,
+        // so that dragging up runs away from the camera.
+        Vec2 at{p.position().x, engine().screenSize.y - p.position().y};
+        if (p.pressed()) {
+            isPressed = true;
+            startPosition = at;
+        } else if (p.released()) {
+            isPressed = false;
+        } else if (p.held() && isPressed && running) {
+            if (distance(startPosition, at) > 0.25f) {
+                float theta = std::atan2(startPosition.y - at.y, startPosition.x - at.x) * 180.f / kPi;
+                object().setEulerAngles({0, 270 - theta, 0});
+            }
+        }
+        if (animator) animator->setBool("isRunning", isPressed);
+        if (isPressed || inTrigger) {
+            forwardStep();
+            return;
+        }
+    }
+    if (animator && animator->currentStateName() == "Flying Kick") forwardStep();
+}
+
+void PlayerMovement::forwardStep() {
+    if (isInCollider) return;
+    Vec3 p = object().position();
+    object().setPosition(p + object().forward() * currentSpeed * std::fmin(time().frameTime(), 1.f));
+}
+
+void PlayerMovement::ignorePiece(SceneObject& piece, bool ignore) {
+    auto* theirs = piece.getComponent<Collider>();
+    auto* mine = object().getComponent<Collider>();
+    if (!theirs || !mine) return;
+    scene().system<PhysicsWorld>().ignoreCollision(*theirs, *mine, ignore);
+}
+
+void PlayerMovement::onTriggerBegin(Collider& other) {
+    SceneObject& piece = other.object();
+    if (!isParkour(piece)) return;
+    if (animator && animator->currentStateName() == "mixamo_com") {
+        inTrigger = true;
+        ignorePiece(piece, true);
+    }
+}
+
+void PlayerMovement::onTriggerEnd(Collider& other) {
+    SceneObject& piece = other.object();
+    if (!isParkour(piece)) return;
+    inTrigger = false;
+    ignorePiece(piece, false);
+}
+
+void PlayerMovement::onContactBegin(const Contact& contact) {
+    if (contact.other && isParkour(*contact.other)) isInCollider = true;
+}
+
+void PlayerMovement::onContactStay(const Contact& contact) {
+    if (!contact.other || !isParkour(*contact.other)) return;
+    Vec3 p = object().position();
+    Vec3 away = normalize(p - contact.other->position());
+    object().setPosition(p + away * std::fmin(time().frameTime(), 1.f));
+}
+
+void PlayerMovement::onContactEnd(const Contact& contact) {
+    if (!contact.other || !isParkour(*contact.other)) return;
+    SceneObject& piece = *contact.other;
+    isInCollider = false;
+    if (!animator || animator->currentStateName() != "mixamo_com") return;
+    inTrigger = true;
+    ignorePiece(piece, true);
+    if (auto* gm = scene().mainCameraComponent<GameManager>()) gm->AwesomeMovement();
+    playHaptic(engine(), HapticKind::Selection);
+    if (auto* hero = object().getComponent<PlayerManager>()) hero->parkourMove(piece);
+}
 
 }  // namespace kr

@@ -6,8 +6,9 @@ namespace kr {
 
 struct AnimGraph;
 
-// Hero: "Idle", "mixamo_com" (running), "Flying Kick", "Flip" and "Slide" in two styles each,
-// "Death", "Win"; params isRunning, isKick, isFlip, isSlide, Style, isDead, hasWon.
+// Hero: "Idle", "mixamo_com" (running), "Flying Kick", "Flip" / "Side Flip" and "Slide" /
+// "Knee Slide" (Style 0 / 1), "Death", "Win"; params isRunning, isKick, isFlip, isSlide, Style,
+// isDead, hasWon.
 std::shared_ptr<const AnimGraph> heroGraph();
 // Enemy: "Idle", "Running", "Shooting" (event IndicationTrigger "EnemyShoot" on each shot),
 // "Falling" (event "EnemyFallDown"); params isRunning, isDead, isShooting.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr int kMenuOrder = 60;
 constexpr int kDialogOrder = 200;
 constexpr int kConsentOrder = 250;
+constexpr int kBannerOrder = 900;
+constexpr int kAdOrder = 1000;
 
 const Color kDim{0, 0, 0, 0.6f};
 const Color kPanel{0.13f, 0.14f, 0.2f, 0.97f};
@@ -31,6 +35,39 @@ const Color kGold{1.f, 0.8f, 0.1f, 1.f};
 const Color kGrey{0.45f, 0.45f, 0.5f, 1.f};
 const Vec2 kCentre{0.5f, 0.5f};
 const Vec2 kFull{540, 960};
+
+// Draws the full-screen ad and the banner of a service whose ads the game draws; the close
+// button closes the ad.
+struct AdOverlayView : Component {
+    SceneObject* fullScreen = nullptr;
+    UILabel* title = nullptr;
+    UILabel* info = nullptr;
+    SceneObject* closeButton = nullptr;
+    SceneObject* banner = nullptr;
+
+    AdService* ads() const { return engine().services.ads; }
+    static void show(SceneObject* o, bool on) {
+        if (o->activeSelf() != on) o->setActive(on);
+    }
+    void onFrame() override {
+        AdService* sim = ads();
+        bool full = sim && sim->overlay().kind != AdOverlayKind::None;
+        show(fullScreen, full);
+        if (full) {
+            const AdOverlay& ad = sim->overlay();
+            bool rewarded = ad.kind == AdOverlayKind::Rewarded;
+            title->setText(rewarded ? "Rewarded video" : "Advertisement");
+            if (rewarded && !ad.rewardGranted) {
+                int left = int(ad.rewardAfter - ad.watched + 0.999f);
+                info->setText("Reward in " + std::to_string(left < 0 ? 0 : left) + " s");
+            } else {
+                info->setText(rewarded ? "Reward granted" : "Thanks for watching");
+            }
+            show(closeButton, ad.canClose);
+        }
+        show(banner, sim && sim->banner().shown && sim->banner().loaded);
+    }
+};
 
 template <class T>
 SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name, const std::string& text, float y) {
@@ -119,7 +156,7 @@ void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& 
 }
 
 SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen, const std::string& name) {
-    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 200}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
+    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 150}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
                          kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
     auto& paid = b.object().addComponent<DisableButton>();
     paid.color = kGrey;
@@ -133,12 +170,24 @@ void addCelebration(Scene& s, SceneObject& hero, LevelDialogs& d) {
     SceneObject& burst = s.createObject("BonusCelebration", &hero);
     burst.setLocalPosition({0, 2.2f, 0});
     burst.setActive(false);
+    auto& fx = burst.addComponent<ParticleSystem>();
+    fx.startColor = kGold;
+    fx.burstCount = 40;
+    fx.startSpeed = 3.5f;
+    fx.startSize = 0.15f;
+    fx.gravity = 0.4f;
+    fx.destroyWhenDone = false;
     d.celebration = &burst;
     for (int i = 0; i < 5; ++i) {
         SceneObject& coin = s.createObject("BonusCoin" + std::to_string(i), &hero);
         float x = float(i - 2) * 0.45f;
         coin.setLocalPosition({x, 2.6f - 0.1f * x * x, 0});
         coin.setActive(false);
+        auto& sprite = coin.addComponent<SpriteRenderer>();
+        sprite.shape = SpriteShape::Coin;
+        sprite.color = kGold;
+        sprite.size = {0.4f, 0.4f};
+        sprite.billboard = true;
         d.bonusCoins.push_back(&coin);
         if (pm) pm->BonusCoinsBundle.push_back(coin.ref());
     }
@@ -155,7 +204,7 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
         if (setup.winScreen) {
             d.rewardButtons.push_back(&addRewardButton(s, gm, setup.winScreen, "RewardButtonWin"));
             gm.BonusCoinsCountShowText = &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre,
-                                                    {0, 130}, {300, 50}, 36, kGold, kMenuOrder + 6);
+                                                    {0, 85}, {300, 50}, 36, kGold, kMenuOrder + 6);
         }
         if (setup.loseScreen) d.rewardButtons.push_back(&addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
         addSettings(s, gm, root, d);
@@ -172,7 +221,32 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
     return d;
 }
 
-// The ad service's overlays arrive with its simulator; until then an empty holder.
-SceneObject& addAdOverlay(Scene& s) { return s.createObject("AdOverlay"); }
+SceneObject& addAdOverlay(Scene& s) {
+    // One per scene, whoever asks first.
+    for (SceneObject* r : s.roots())
+        if (r->name == "AdOverlay" && r->getComponent<AdOverlayView>()) return *r;
+    SceneObject& root = s.createObject("AdOverlay");
+    s.build([&] {
+        auto& view = root.addComponent<AdOverlayView>();
+        view.fullScreen = &ui::node(s, &root, "AdFullScreen", false);
+        ui::image(s, view.fullScreen, "AdBack", kCentre, {}, {2000, 2000}, {0.02f, 0.02f, 0.03f, 1}, ImageShape::Rect,
+                  kAdOrder);
+        view.title = &ui::label(s, view.fullScreen, "AdTitle", "", kCentre, {0, -80}, {480, 70}, 44, Color::white(),
+                                kAdOrder + 1);
+        view.info = &ui::label(s, view.fullScreen, "AdInfo", "", kCentre, {0, 10}, {480, 50}, 30, kGold, kAdOrder + 1);
+        view.closeButton = &ui::button(s, view.fullScreen, "AdClose", "X", {1, 0}, {-50, 60}, {70, 70}, kGrey,
+                                       kAdOrder + 2, [&view] {
+                                           if (AdService* sim = view.ads()) sim->closeOverlay();
+                                       })
+                                .object();
+        view.closeButton->setActive(false);
+        view.banner = &ui::node(s, &root, "AdBanner", false);
+        ui::image(s, view.banner, "AdBannerStrip", {0.5f, 1}, {0, -45}, {540, 90}, {0, 0, 0, 1}, ImageShape::Rect,
+                  kBannerOrder);
+        ui::label(s, view.banner, "AdBannerText", "Ad  -  more games to play", {0.5f, 1}, {0, -45}, {520, 60}, 26,
+                  Color::white(), kBannerOrder + 1);
+    });
+    return root;
+}
 
 }  // namespace kr

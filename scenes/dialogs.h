@@ -46,7 +46,7 @@ struct LevelDialogs {
 LevelDialogs addLevelDialogs(Scene& scene, GameManager& gm, const LevelDialogsSetup& setup);
 
 // Full-screen interstitial / rewarded overlays with their close button and the banner strip,
-// drawn from the ad service's state. Every scene adds one.
+// drawn from the ad service's state. Every scene has one; a second call returns the first.
 SceneObject& addAdOverlay(Scene& scene);
 
 }  // namespace kr

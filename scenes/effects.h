@@ -14,6 +14,6 @@ Template jumpSplashTemplate();    // splash of a parkour move (carries ChangeChi
 Template circleBlastTemplate();   // flat ring at the hero's feet on a parkour move (SpriteCircle)
 Template muzzleFlashTemplate();   // flash at the gun when a bullet leaves
 Template hitEffectTemplate();     // bullet burst (Boom)
-Template bulletTrailTemplate();   // trail following a bullet, fades after it stops
+Template bulletTrailTemplate();   // trail following a bullet (not named with "Bullet"), ends after it stops
 
 }  // namespace kr

@@ -7,6 +7,10 @@ namespace kr {
 class Scene;
 class SceneObject;
 
+// Figures stand with their feet this far below their root: the root is the body's centre, as
+// the hero's and the enemies' capsules are centred on it.
+constexpr float kFigureCentre = 0.8f;
+
 // The hero's model as child 0 of `heroRoot`: Animator with the hero graph and a FigureRenderer.
 SceneObject& addHeroModel(Scene& scene, SceneObject& heroRoot,
                           const std::string& bodyMaterial = "playerMaterial");
@@ -24,7 +28,8 @@ SceneObject& addGun(Scene& scene, SceneObject& parent, SceneObject& gunPoint, in
 
 // Costume skins the shop sells, 0 .. kSkinCount - 1 (0 is the plain figure).
 constexpr int kSkinCount = 8;
-// Dresses a model made by addHeroModel (its FigureRenderer) in skin `skin`; unknown skins undress.
+// Dresses a model made by addHeroModel (its FigureRenderer) in skin `skin`; unknown skins
+// leave only the belt.
 void setCostume(SceneObject& model, int skin);
 
 }  // namespace kr

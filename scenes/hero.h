@@ -10,20 +10,22 @@ namespace kr {
 class Scene;
 class SceneObject;
 
+// The hero's root is the centre of its body, kHeroHeight / 2 above its feet, so sight rays
+// between roots run clear of the floor.
+constexpr float kHeroRadius = 0.3f;
+constexpr float kHeroHeight = 1.6f;
+// The hero's physics layer (named "Player"); enemies' playerMask is layerBit(kHeroLayer).
+constexpr int kHeroLayer = 9;
+
 struct HeroSetup {
-    Vec3 position{0, 0, 0};
+    Vec3 position{0, 0, 0};                        // where the feet stand
     float yaw = 0;                                 // degrees
     SceneObject* parent = nullptr;
     std::string bodyMaterial = "playerMaterial";   // shared material name in the MaterialTable
-    std::string trailMaterial = "playerTrail";
     bool active = true;                            // the level scene may create it inactive
 };
 
 // Builds the hero inside the caller's build (or its own). The returned object is the hero.
 SceneObject& buildHero(Scene& scene, const HeroSetup& setup = {});
-
-// Radius and height of the hero's capsule, for layouts that keep it clear of obstacles.
-constexpr float kHeroRadius = 0.3f;
-constexpr float kHeroHeight = 1.6f;
 
 }  // namespace kr

@@ -6,6 +6,10 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
@@ -23,11 +27,12 @@ namespace {
 
 constexpr int kCardOrder = 40;
 // One swatch colour per skin, so the cards tell the costumes apart.
+// Named and coloured after the costume piece each skin puts on the hero's figure.
 const Color kSkinColours[8] = {
-    {0.0f, 0.52f, 1.0f, 1}, {0.9f, 0.15f, 0.15f, 1}, {0.1f, 0.1f, 0.12f, 1}, {1.0f, 0.78f, 0.0f, 1},
-    {0.2f, 0.7f, 0.3f, 1},  {0.6f, 0.3f, 0.85f, 1},  {1.0f, 0.5f, 0.1f, 1},  {0.95f, 0.95f, 0.95f, 1},
+    {0.0f, 0.52f, 1.0f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1}, {0.1f, 0.1f, 0.12f, 1},
+    {1.0f, 0.8f, 0.1f, 1},  {0.6f, 0.05f, 0.05f, 1}, {0.1f, 0.5f, 0.2f, 1}, {1.0f, 1.0f, 0.6f, 1},
 };
-const char* kSkinNames[8] = {"Classic", "Ninja", "Shadow", "Champion", "Ranger", "Mystic", "Tiger", "Master"};
+const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja", "Crown", "Horns", "Cap", "Halo"};
 
 SceneObject& addCard(Scene& s, int k) {
     int col = k % 4, row = k / 4;
@@ -67,8 +72,9 @@ void buildShopScene(Scene& s) {
     s.build([&] {
         auto& cam = s.createObject("Main Camera");
         cam.setPosition({0, 7, 42});
-        cam.setForward(Vec3{0, 2, 0} - cam.position());
+        cam.setForward(Vec3{0, -2, 0} - cam.position());
         s.setMainCamera(&cam);
+        cam.addComponent<Camera>().backgroundColor = {0.16f, 0.18f, 0.27f, 1};
         auto& tap = cam.addComponent<AudioSource>();
         tap.clip = clips::tap();
         cam.addComponent<AudioListener>();
@@ -78,8 +84,21 @@ void buildShopScene(Scene& s) {
         auto& hero = s.createObject("ShopHero");
         SceneObject& model = addHeroModel(s, hero);
         addCostumeSets(s, hero, model);
+        auto& plate = s.createObject("Turntable");
+        plate.setLocalPosition({0, -0.3f, 0});
+        plate.setLocalScale({9, 0.6f, 9});
+        auto& plateRenderer = plate.addComponent<MeshRenderer>();
+        plateRenderer.mesh = Mesh::cylinder();
+        plateRenderer.sharedMaterial = s.system<MaterialTable>().get("turntable", {0.3f, 0.33f, 0.45f, 1});
         auto& confetti = s.createObject("Confetti");
-        confetti.setPosition({0, 20, 0});
+        confetti.setPosition({0, 19, 0});
+        auto& burst = confetti.addComponent<ParticleSystem>();
+        burst.startColor = {1.f, 0.45f, 0.7f, 1};
+        burst.burstCount = 60;
+        burst.startSpeed = 9;
+        burst.startSize = 0.5f;
+        burst.gravity = 0.6f;
+        burst.destroyWhenDone = false;
         auto& spin = hero.addComponent<AutoRotate>();
         spin.speed = 40;
         spin.Cofetti = &confetti;

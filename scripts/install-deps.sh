@@ -8,6 +8,7 @@ PACKAGES=(
   libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri libegl-mesa0
   xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core
 )
 
 missing=()

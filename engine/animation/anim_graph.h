@@ -52,7 +52,7 @@ struct AnimTransition {
     std::string from;  // a state name, or "*" for any state
     std::string to;
     std::vector<AnimCondition> conditions;  // all must hold
-    float exitTime = -1;  // normalised time of `from` the transition waits for; < 0: none
+    float exitTime = -1;    // normalised time of `from` the transition waits for; < 0: none
     float duration = 0.1f;  // cross-fade length in seconds; 0 switches at once
     bool canTransitionToSelf = false;  // only for "*" transitions
 

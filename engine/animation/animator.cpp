@@ -177,12 +177,24 @@ bool Animator::conditionsHold(const CompiledTransition& t) const {
         float th = conds[i].threshold;
         bool ok = false;
         switch (conds[i].mode) {
-            case AnimCondMode::If: ok = v != 0; break;
-            case AnimCondMode::IfNot: ok = v == 0; break;
-            case AnimCondMode::Greater: ok = v > th; break;
-            case AnimCondMode::Less: ok = v < th; break;
-            case AnimCondMode::Equals: ok = std::lround(v) == std::lround(th); break;
-            case AnimCondMode::NotEqual: ok = std::lround(v) != std::lround(th); break;
+            case AnimCondMode::If:
+                ok = v != 0;
+                break;
+            case AnimCondMode::IfNot:
+                ok = v == 0;
+                break;
+            case AnimCondMode::Greater:
+                ok = v > th;
+                break;
+            case AnimCondMode::Less:
+                ok = v < th;
+                break;
+            case AnimCondMode::Equals:
+                ok = std::lround(v) == std::lround(th);
+                break;
+            case AnimCondMode::NotEqual:
+                ok = std::lround(v) != std::lround(th);
+                break;
         }
         if (!ok) return false;
     }

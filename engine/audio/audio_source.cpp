@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/scene/scene.h"
+#include "engine/scene/engine.h"
 
 namespace kr {
 
@@ -33,6 +33,26 @@ void AudioSource::onCreate() { scene().system<AudioSystem>().add(*this); }
 
 void AudioSource::onActivate() {
     if (playOnActivate) play();
+}
+
+void AudioSource::advance(float seconds) {
+    if (!playing_ || !(seconds > 0)) return;
+    double n = double(clip->samples.size());
+    cursor_ += double(seconds) * clip->sampleRate;
+    if (cursor_ < n) return;
+    if (loop)
+        cursor_ = std::fmod(cursor_, n);
+    else
+        stop();
+}
+
+void AudioSystem::frameUpdate(float) {
+    if (!servesBothScenes()) return;
+    Engine& engine = scene().engine();
+    // The device mixes after each frame; a mix of the last frame means it is running.
+    uint64_t frame = engine.time.frameCount();
+    if (mixedFrame_ != kNever && mixedFrame_ + 1 >= frame) return;
+    for (AudioSource* s : liveIn(engine)) s->advance(engine.time.unscaledFrameTime());
 }
 
 void AudioSource::mixInto(float* out, int frames, int outRate, float gain) {

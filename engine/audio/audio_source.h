@@ -1,5 +1,6 @@
 #pragma once
 // A sound player on an object: a clip, a volume, looping; mixed by the platform.
+#include <cstdint>
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
@@ -34,15 +35,25 @@ public:
     // Mixer side: adds `frames` interleaved stereo frames at `outRate` times `gain` to `out`
     // and advances; a clip that ends without looping stops.
     void mixInto(float* out, int frames, int outRate, float gain);
+    // Moves playback on without sound (no device is mixing).
+    void advance(float seconds);
 
 private:
     double cursor_ = 0;  // in clip samples
     bool playing_ = false;
 };
 
+// Keeps playback time when nothing mixes (headless, no device), so one-shots still end.
 class AudioSystem : public LiveRegistry<AudioSystem, AudioSource> {
 public:
     using LiveRegistry::LiveRegistry;
+    // The mix of this frame was made; the mix is then the clock.
+    void noteMixed(uint64_t frame) { mixedFrame_ = frame; }
+    void frameUpdate(float seconds) override;
+
+private:
+    static constexpr uint64_t kNever = ~uint64_t(0);
+    uint64_t mixedFrame_ = kNever;
 };
 
 }  // namespace kr

@@ -532,7 +532,9 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < colliderList.size(); ++i) {
             ColliderRec& r = *colliderList[i];
             if (r.object->placementStamp() <= seenCounter) continue;
-            if (scaleChanged(r)) {
+            // A new parent (which also bumps the stamp) may bring or take away a body.
+            bool ownObject = r.own || (r.body && r.object != r.body->object);
+            if (scaleChanged(r) || (ownObject && findBodyFor(*r.collider) != r.body)) {
                 reattach(r);
             } else if (r.own) {
                 moveOwnToObject(r);
@@ -779,80 +781,168 @@ bool PhysicsWorld::isIgnoringCollision(const Collider& a, const Collider& b) con
     return impl_->ignored.count(makeKey(a, b)) != 0;
 }
 
-// Ray casts.
+// Ray casts: Bullet's broadphase finds the candidates, exact shape tests decide. Bullet's own
+// convex casts cost several times more per candidate, and the view cones cast thousands of rays.
 
 namespace {
 
-bool insideShape(const ColliderRec& r, const btTransform& shapeWorld, const btVector3& p) {
-    btVector3 l = shapeWorld.invXform(p);
+struct ShapeHit {
+    btScalar t;
+    btVector3 normal;  // shape-local
+};
+
+// Ray (o + t d, t in [0, maxT]) against a shape in its own frame; false when missed or when
+// the origin lies inside.
+bool rayBox(const btVector3& h, const btVector3& o, const btVector3& d, btScalar maxT, ShapeHit& out) {
+    btScalar tMin = 0, tMax = maxT;
+    int axis = -1;
+    btScalar sign = 0;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(o[i]) > h[i]) inside = false;
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(o[i]) > h[i]) return false;
+            continue;
+        }
+        btScalar inv = 1 / d[i];
+        btScalar t0 = (-h[i] - o[i]) * inv, t1 = (h[i] - o[i]) * inv;
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > tMin) {
+            tMin = t0;
+            axis = i;
+            sign = s;
+        }
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) return false;
+    }
+    if (inside || axis < 0) return false;
+    out.t = tMin;
+    out.normal = btVector3(0, 0, 0);
+    out.normal[axis] = sign;
+    return true;
+}
+
+// Entry into a sphere at centre c; the caller has ruled out an origin inside.
+bool raySphere(const btVector3& c, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT,
+               ShapeHit& out) {
+    btVector3 m = o - c;
+    btScalar b = m.dot(d);
+    btScalar cc = m.length2() - r * r;
+    if (cc > 0 && b > 0) return false;
+    btScalar disc = b * b - cc;
+    if (disc < 0) return false;
+    btScalar t = -b - std::sqrt(disc);
+    if (t < 0 || t > maxT) return false;
+    out.t = t;
+    out.normal = (m + d * t) / r;
+    return true;
+}
+
+bool rayCapsule(int up, btScalar half, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT,
+                ShapeHit& out) {
+    btVector3 onAxis(0, 0, 0);
+    onAxis[up] = std::max(-half, std::min(half, o[up]));
+    if ((o - onAxis).length2() <= r * r) return false;  // starts inside
+    bool found = false;
+    ShapeHit h;
+    // The side of the cylinder between the caps.
+    int a = (up + 1) % 3, b = (up + 2) % 3;
+    btScalar qa = d[a] * d[a] + d[b] * d[b];
+    if (qa > 1e-12f) {
+        btScalar qb = o[a] * d[a] + o[b] * d[b];
+        btScalar qc = o[a] * o[a] + o[b] * o[b] - r * r;
+        btScalar disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+            btScalar t = (-qb - std::sqrt(disc)) / qa;
+            btScalar y = o[up] + d[up] * t;
+            if (t >= 0 && t <= maxT && std::fabs(y) <= half) {
+                out.t = t;
+                out.normal = btVector3(0, 0, 0);
+                out.normal[a] = (o[a] + d[a] * t) / r;
+                out.normal[b] = (o[b] + d[b] * t) / r;
+                maxT = t;
+                found = true;
+            }
+        }
+    }
+    for (btScalar end : {-half, half}) {
+        btVector3 c(0, 0, 0);
+        c[up] = end;
+        if (raySphere(c, r, o, d, maxT, h)) {
+            out = h;
+            maxT = h.t;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool rayShape(const ColliderRec& r, const btTransform& world, const btVector3& from, const btVector3& dir,
+              btScalar maxT, ShapeHit& out) {
+    btVector3 o = world.invXform(from);
+    btVector3 d = world.getBasis().transpose() * dir;
     const btCollisionShape* s = r.shape.get();
     switch (r.desc.shape) {
-        case ColliderShape::Box: {
-            btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
-            return std::fabs(l.x()) <= h.x() && std::fabs(l.y()) <= h.y() && std::fabs(l.z()) <= h.z();
+        case ColliderShape::Box:
+            return rayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), o, d, maxT, out);
+        case ColliderShape::Sphere: {
+            btScalar rad = static_cast<const btSphereShape*>(s)->getRadius();
+            if (o.length2() <= rad * rad) return false;
+            return raySphere(btVector3(0, 0, 0), rad, o, d, maxT, out);
         }
-        case ColliderShape::Sphere:
-            return l.length() <= static_cast<const btSphereShape*>(s)->getRadius();
         case ColliderShape::Capsule: {
             auto* c = static_cast<const btCapsuleShape*>(s);
-            int up = c->getUpAxis();
-            btScalar half = c->getHalfHeight();
-            btVector3 q(0, 0, 0);  // nearest point of the inner segment
-            q[up] = std::max(-half, std::min(half, l[up]));
-            return (l - q).length() <= c->getRadius();
+            return rayCapsule(c->getUpAxis(), c->getHalfHeight(), c->getRadius(), o, d, maxT, out);
         }
     }
     return false;
 }
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    RayCallback(btVector3 from, uint32_t mask, bool triggers) : from(from), mask(mask), triggers(triggers) {}
-    btVector3 from;
+struct RayQuery : btBroadphaseRayCallback {
+    RayQuery(const btVector3& from, const btVector3& dir, btScalar length, uint32_t mask, bool triggers)
+        : from(from), dir(dir), best(length), mask(mask), triggers(triggers) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+    btVector3 from, dir;
+    btScalar best;
     uint32_t mask;
     bool triggers;
-    ColliderRec* best = nullptr;
+    ColliderRec* hit = nullptr;
     btVector3 normal;
 
     bool accepts(const ColliderRec& r) const {
         // The object's layer as it is now: code may have changed it since the last step.
         return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
     }
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        RecBase* r = recOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!r) return false;
-        if (r->kind == RecKind::Collider) return accepts(*static_cast<ColliderRec*>(r));
-        for (ColliderRec* c : static_cast<BodyRec*>(r)->solids)
-            if (accepts(*c)) return true;
-        return false;
+    void test(ColliderRec& r, const btTransform& world) {
+        if (!accepts(r)) return;
+        ShapeHit h;
+        if (!rayShape(r, world, from, dir, best, h)) return;
+        best = h.t;
+        hit = &r;
+        normal = world.getBasis() * h.normal;
     }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorldSpace) override {
-        const btCollisionObject* o = hit.m_collisionObject;
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         RecBase* base = recOf(o);
-        if (!base) return m_closestHitFraction;
-        ColliderRec* r = nullptr;
-        btTransform shapeWorld = o->getWorldTransform();
+        if (!base) return true;
+        const btTransform& t = o->getWorldTransform();
         if (base->kind == RecKind::Collider) {
-            r = static_cast<ColliderRec*>(base);
+            test(*static_cast<ColliderRec*>(base), t);
         } else {
             auto* b = static_cast<BodyRec*>(base);
-            int child = hit.m_localShapeInfo ? hit.m_localShapeInfo->m_triangleIndex : -1;
-            if (child < 0 || child >= b->compound->getNumChildShapes()) {
-                if (b->solids.size() != 1) return m_closestHitFraction;
-                child = 0;
-            }
-            r = static_cast<ColliderRec*>(b->compound->getChildShape(child)->getUserPointer());
-            shapeWorld = shapeWorld * b->compound->getChildTransform(child);
+            for (int i = 0; i < int(b->solids.size()); ++i)
+                test(*b->solids[size_t(i)], t * b->compound->getChildTransform(i));
         }
-        if (!r || !accepts(*r)) return m_closestHitFraction;
-        // A ray that starts inside a collider never reports it (an enemy looks out of itself).
-        if (insideShape(*r, shapeWorld, from)) return m_closestHitFraction;
-        m_closestHitFraction = hit.m_hitFraction;
-        m_collisionObject = o;
-        best = r;
-        normal = normalInWorldSpace ? hit.m_hitNormalLocal : o->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
-        return hit.m_hitFraction;
+        return true;
     }
 };
 
@@ -865,16 +955,14 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit*
     maxDistance = std::min(maxDistance, 1e6f);
     impl_->sync();
     btVector3 from = toBt(origin);
-    btVector3 to = toBt(origin + d * maxDistance);
-    RayCallback cb(from, layerMask, includeTriggers);
-    impl_->world.rayTest(from, to, cb);
-    if (!cb.best) return false;
+    RayQuery q(from, toBt(d), maxDistance, layerMask, includeTriggers);
+    impl_->broadphase.rayTest(from, toBt(origin + d * maxDistance), q);
+    if (!q.hit) return false;
     if (hit) {
-        float t = float(cb.m_closestHitFraction);
-        hit->distance = t * maxDistance;
+        hit->distance = float(q.best);
         hit->point = origin + d * hit->distance;
-        hit->normal = normalize(fromBt(cb.normal));
-        hit->collider = cb.best->collider;
+        hit->normal = normalize(fromBt(q.normal));
+        hit->collider = q.hit->collider;
     }
     return true;
 }

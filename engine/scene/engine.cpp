@@ -67,7 +67,14 @@ void Engine::queueFirstFrame(Component& c) {
 void Engine::runFirstFrames() {
     for (size_t i = 0; i < firstFrameList_.size(); ++i) {
         Component* c = firstFrameList_[i];
-        if (!c || c->firstFrameDone_ || !c->live_ || c->object_->dying_) continue;
+        if (c && !c->firstFrameDone_ && !c->live_) {
+            // Deactivated before its first frame: a reactivation later in this pass (by
+            // another component's first frame) must be able to queue it again.
+            c->firstFrameQueued_ = false;
+            firstFrameList_[i] = nullptr;
+            continue;
+        }
+        if (!c || c->firstFrameDone_ || c->object_->dying_) continue;
         c->firstFrameDone_ = true;
         c->onFirstFrame();
     }

@@ -18,7 +18,13 @@ namespace kr {
 template <class Self, class T>
 class LiveRegistry : public SceneSystem {
 public:
-    explicit LiveRegistry(Scene& scene) : SceneSystem(scene) {}
+    // The kept scene's system is made along with the first one of any scene, as it is the
+    // one that serves both scenes.
+    explicit LiveRegistry(Scene& scene) : SceneSystem(scene) {
+        Scene& kept = scene.engine().persistentScene();
+        if (&kept != &scene) kept.template system<Self>();
+    }
+    bool servesBothScenes() const { return &scene() == &scene().engine().persistentScene(); }
     ~LiveRegistry() override {
         for (auto& r : items_)
             if (T* t = r.get(); t && &t->scene() != &scene())

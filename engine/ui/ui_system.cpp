@@ -6,11 +6,6 @@
 
 namespace kr {
 
-UiSystem::UiSystem(Scene& scene) : LiveRegistry(scene) {
-    Scene& kept = scene.engine().persistentScene();
-    if (&kept != &scene) kept.system<UiSystem>();
-}
-
 std::vector<UIElement*> UiSystem::drawList(Engine& engine) {
     auto list = liveIn(engine);
     std::stable_sort(list.begin(), list.end(), drawsBefore);
@@ -33,7 +28,7 @@ UIElement* UiSystem::hitTest(Engine& engine, Vec2 p) {
 
 void UiSystem::inputUpdate() {
     Engine& engine = scene().engine();
-    if (&scene() != &engine.persistentScene()) return;
+    if (!servesBothScenes()) return;
     const Pointer& ptr = engine.pointer;
     Vec2 at = ptr.position();
     // Both edges in one frame: the order follows from where the pointer ended up.

@@ -13,9 +13,9 @@ namespace kr {
 
 class UiSystem : public LiveRegistry<UiSystem, UIElement> {
 public:
-    explicit UiSystem(Scene& scene);
+    using LiveRegistry::LiveRegistry;
     // The kept scene's system serves the widgets of both scenes, so overlapping widgets of
-    // the two scenes resolve by order alone; it always exists once any widget does.
+    // the two scenes resolve by order alone.
     void inputUpdate() override;
 
     // Live widgets of the active and kept scenes in draw order (bottom first).

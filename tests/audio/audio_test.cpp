@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_listener.h"
@@ -115,7 +116,8 @@ TEST_F(AudioFixture, VolumesAndMasterVolumeScaleAndSourcesAdd) {
         float master;
         float expected;
     };
-    for (Case c : {Case{1.f, 0.4f}, Case{0.5f, 0.2f}, Case{0.f, 0.f}, Case{NAN, 0.f}, Case{3.f, 0.4f}}) {
+    const Case cases[] = {{1.f, 0.4f}, {0.5f, 0.2f}, {0.f, 0.f}, {NAN, 0.f}, {3.f, 0.4f}};
+    for (Case c : cases) {
         SCOPED_TRACE(c.master);
         engine.masterVolume = c.master;
         auto out = mix(64);
@@ -190,6 +192,34 @@ TEST_F(AudioFixture, ASourceKeptAcrossLoadsKeepsPlaying) {
     EXPECT_GT(peak(mix(32)), 0.f);
 }
 
+TEST_F(AudioFixture, WithoutAMixerPlaybackFollowsTheFrameClock) {
+    auto& once = source(flat(0.5f, kRate / 10));  // 0.1 s
+    auto& looped = source(flat(0.5f, kRate / 10), "Loop");
+    looped.loop = true;
+    once.play();
+    looped.play();
+    for (int i = 0; i < 5; ++i) engine.step(0.016f);
+    EXPECT_TRUE(once.isPlaying());
+    EXPECT_NEAR(once.playbackSeconds(), 0.08f, 1e-4f);
+    for (int i = 0; i < 2; ++i) engine.step(0.016f);
+    EXPECT_FALSE(once.isPlaying()) << "a one-shot ends headless too";
+    EXPECT_TRUE(looped.isPlaying());
+    EXPECT_NEAR(looped.playbackSeconds(), 0.112f - 0.1f, 1e-4f);
+
+    // Once a mix is made each frame, the frames no longer move playback themselves.
+    mix(0);
+    once.play();
+    for (int i = 0; i < 3; ++i) {
+        engine.step(0.016f);
+        mix(100);
+    }
+    EXPECT_NEAR(once.playbackSeconds(), 300.f / kRate, 1e-6f);
+    // A mixer that stops mixing hands the clock back one frame later.
+    engine.step(0.016f);
+    engine.step(0.016f);
+    EXPECT_NEAR(once.playbackSeconds(), 300.f / kRate + 0.016f, 1e-5f);
+}
+
 // The device side with SDL's dummy driver (no sound card needed).
 TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -211,4 +241,22 @@ TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
     mixer.close();
     mixer.update(engine);  // closed: a no-op, no complaint
     EXPECT_TRUE(mixer.lastMix().empty());
+}
+
+TEST_F(AudioFixture, WithNoDeviceTheMixerStaysClosedAndTheGameGoesOn) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    platform::AudioMixer mixer;
+    EXPECT_FALSE(mixer.open());
+    EXPECT_FALSE(mixer.isOpen());
+    auto& s = source(clips::shot());
+    s.play();
+    mixer.update(engine);
+    engine.step(0.5f);
+    EXPECT_FALSE(s.isPlaying()) << "the frames keep time when nothing mixes";
+    if (was)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

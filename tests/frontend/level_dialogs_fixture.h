@@ -19,6 +19,7 @@
 #include "scenes/hero.h"
 #include "scenes/setup_scene.h"
 #include "scenes/shop_scene.h"
+#include "services/ad_simulator.h"
 #include "services/settings_store.h"
 #include "services/system_services.h"
 #include "tests/monetization/ad_fakes.h"
@@ -36,6 +37,8 @@ struct LevelDialogsFixture : ::testing::Test {
     SystemReachability net;
     std::unique_ptr<Engine> engine;
     int enemies = 0;  // registered with GameManager before its scene load
+    // Set: the local ad simulator serves the game instead of the scripted service.
+    std::unique_ptr<AdSimulator> simulator;
 
     void launch() {
         engine.reset();
@@ -46,7 +49,7 @@ struct LevelDialogsFixture : ::testing::Test {
         sv.analytics = &analytics;
         sv.haptics = &haptics;
         sv.urls = &urls;
-        sv.ads = &ads;
+        sv.ads = simulator ? static_cast<AdService*>(simulator.get()) : &ads;
         sv.social = &social;
         sv.clock = &clock;
         sv.reachability = &net;
@@ -58,8 +61,12 @@ struct LevelDialogsFixture : ::testing::Test {
         social.ready = true;
         social.onDone();
         frame();
-        ads.onReady();
-        frame();
+        if (simulator) {
+            run(simulator->options().readyDelay + simulator->options().loadLatency + 0.1f);
+        } else {
+            ads.onReady();
+            frame();
+        }
     }
     void buildLevel(Scene& s) {
         auto& cam = s.createObject("Main Camera");

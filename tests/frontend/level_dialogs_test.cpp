@@ -219,3 +219,22 @@ TEST_F(Rewards, PaysThreeCoinsPerEnemyOncePerLevelScene) {
     frame();
     EXPECT_FALSE(gm().rewardReceived());
 }
+
+TEST_F(Dialogs, GateOpensTheRateUsDialogAfterAWinAndClosingPostponesItADay) {
+    store->setInt(keys::NeedToShowGDPR, 1);
+    launch();
+    clock.advance(121);
+    for (int i = 0; i < 301; ++i) frame(1.f);
+    GameSetUpManager& gate = *GameSetUpManager::Instance;
+    EXPECT_FALSE(gate.DisplayIntertialAds(true));
+    frame();
+    EXPECT_TRUE(shown("RateUsDialog"));
+    tap("RateClose");
+    EXPECT_EQ(stored(keys::ShowRateUs), 1);
+    EXPECT_TRUE(gate.DisplayIntertialAds(true));
+    EXPECT_FALSE(shown("RateUsDialog"));
+    clock.advance(86400);
+    EXPECT_FALSE(gate.DisplayIntertialAds(true));
+    frame();
+    EXPECT_TRUE(shown("RateUsDialog"));
+}

@@ -88,7 +88,7 @@ TEST_F(Shop, PriceMustBeExceeded) {
     };
     for (Case c : {Case{0, false, 0}, Case{249, false, 249}, Case{250, false, 250}, Case{251, true, 1}}) {
         store = std::make_unique<MemorySettingsStore>();
-        analytics.events.clear();
+        analytics.clear();
         store->setInt(keys::Coins, c.coins);
         open();
         tap("Card5");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/services.h"
+#include "services/analytics.h"
 #include "services/settings_store.h"
 #include "services/system_services.h"
 
@@ -72,24 +73,6 @@ struct ScriptedSocial : SocialService {
         onVisibility = std::move(vis);
     }
     void activateApp() override { activated = true; }
-};
-
-struct RecordedEvent {
-    std::string name;
-    AnalyticsParams params;
-};
-
-struct RecordingAnalytics : AnalyticsService {
-    std::vector<RecordedEvent> events;
-    int flushes = 0;
-    void report(const std::string& name, const AnalyticsParams& p) override { events.push_back({name, p}); }
-    void flush() override { ++flushes; }
-    std::vector<RecordedEvent> named(const std::string& name) const {
-        std::vector<RecordedEvent> out;
-        for (auto& e : events)
-            if (e.name == name) out.push_back(e);
-        return out;
-    }
 };
 
 // Keys and typed values of one event, in order: {"level_number", 1}, {"level_name", "0_demo"}.

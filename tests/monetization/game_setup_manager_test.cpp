@@ -2,6 +2,7 @@
 
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
+#include "engine/ui/ui_system.h"
 #include "level/GameManager.h"
 #include "monetization/GameSetUpManager.h"
 #include "monetization/ad_config.h"
@@ -54,15 +55,14 @@ struct AdFlow : ::testing::Test {
         social.onDone();
         step(0.02f);
         ads.onReady();
-        analytics.events.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
-        analytics.flushes = 0;
+        analytics.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
     }
     void runTo(double t, float dt = 1.f) {
         while (engine->time.gameTime() + 1e-9 < t) step(float(std::min<double>(dt, t - engine->time.gameTime())));
     }
     std::vector<std::string> eventNames() const {
         std::vector<std::string> out;
-        for (auto& e : analytics.events) out.push_back(e.name);
+        for (auto& e : analytics.events()) out.push_back(e.name);
         return out;
     }
 };
@@ -136,7 +136,7 @@ TEST_P(Gate, Branches) {
     runTo(c.gameSeconds, 50.f);
     clock.advance(std::time_t(c.wallSeconds));
     ads.interstitialReady = c.ready;
-    analytics.events.clear();
+    analytics.clear();
 
     EXPECT_EQ(manager().DisplayIntertialAds(c.won), c.expectReturn);
     EXPECT_EQ(eventNames(), c.expectEvents);
@@ -172,7 +172,7 @@ TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
     double readyAt = engine->time.gameTime();
     runTo(readyAt + 40);
     EXPECT_TRUE(manager().DisplayIntertialAds(true));
-    EXPECT_TRUE(analytics.events.empty());  // exactly 40 s: still paced
+    EXPECT_TRUE(analytics.events().empty());  // exactly 40 s: still paced
     runTo(readyAt + 41);
     EXPECT_TRUE(manager().DisplayIntertialAds(true));
     EXPECT_EQ(ads.count("showInterstitial"), 1);
@@ -198,7 +198,7 @@ TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
                                                       {"placement", "ad_on_replay"},
                                                       {"result", "success"},
                                                       {"connection", 1}}));
-    EXPECT_EQ(analytics.flushes, int(analytics.events.size()));
+    EXPECT_EQ(analytics.flushes(), int(analytics.events().size()));
 }
 
 TEST_F(AdFlow, LoadFailuresBackOffAndSuccessResets) {
@@ -241,11 +241,11 @@ TEST(RetryDelay, DoublesUpToSixtyFour) {
 
 TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
     reachLevel();
-    analytics.events.clear();
+    analytics.clear();
     net.setOverride(false);
     manager().DisplayRewardedVideo();
     ASSERT_EQ(eventNames(), std::vector<std::string>{"video_ads_available"});
-    EXPECT_EQ(itemsOf(analytics.events[0].params), (Expected{{"ad_type", "rewarded"},
+    EXPECT_EQ(itemsOf(analytics.events()[0].params), (Expected{{"ad_type", "rewarded"},
                                                              {"placement", "get_x3_coins"},
                                                              {"result", "not_available"},
                                                              {"connection", 0}}));
@@ -254,7 +254,7 @@ TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
 
 TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
     reachLevel();
-    auto watchTail = [&](const RecordedEvent& e) {
+    auto watchTail = [&](const AnalyticsEvent& e) {
         auto items = itemsOf(e.params);
         return Expected(items.end() - std::min<size_t>(4, items.size()), items.end());
     };
@@ -263,7 +263,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
     // Reward, then close: one "watched", no "canceled".
     ads.rewardedReady = true;
     runTo(10);
-    analytics.events.clear();
+    analytics.clear();
     manager().DisplayRewardedVideo();
     EXPECT_EQ(eventNames(), kShown);
     EXPECT_EQ(ads.count("showRewarded"), 1);
@@ -282,7 +282,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
 
     // Close before the reward: "canceled", and the late reward is still reported.
     ads.rewardedReady = true;
-    analytics.events.clear();
+    analytics.clear();
     manager().DisplayRewardedVideo();
     EXPECT_FALSE(manager().hasReceievedReward);
     ads.cb.rewardedHidden(unit);
@@ -295,7 +295,7 @@ TEST_F(AdFlow, RewardedVideoWatchedOrCanceled) {
 
 TEST_F(AdFlow, InterstitialCloseAndBannerLoadsReportWatched) {
     reachLevel();
-    analytics.events.clear();
+    analytics.clear();
     manager().hasWon = false;
     ads.cb.interstitialHidden(manager().adUnitId_Interstitials);
     ads.cb.bannerLoaded(manager().bannerAdUnitId);
@@ -321,4 +321,17 @@ TEST(AdConfig, SdkKeyNeverLoggedInClear) {
     EXPECT_FALSE(isAdUnitForm("FF0D6E9901DD2A7A"));
     EXPECT_EQ(adConfig().storeUrl(), "market://details?id=" + adConfig().packageId);
     EXPECT_EQ(adConfig().privacyPolicyUrl.rfind("https://", 0), 0u);
+}
+
+TEST_F(AdFlow, AlreadyInitialisedSocialSdkLeavesTheStartToThePlayer) {
+    social.ready = true;
+    start();
+    EXPECT_TRUE(social.activated);
+    for (int i = 0; i < 10; ++i) step(0.1f);
+    EXPECT_EQ(engine->activeSceneIndex(), 0);
+    auto* button = findWidget<UIButton>(*engine, "StartButton");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->press());
+    step(0.02f);
+    EXPECT_EQ(engine->activeSceneIndex(), 1);
 }

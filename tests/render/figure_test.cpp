@@ -75,4 +75,22 @@ TEST_F(FigureTest, DrawsInItsBodyColourWithASoftShadowBelow) {
     EXPECT_GT(shadow.g, 20);  // soft, not black
 }
 
+TEST_F(FigureTest, CostumePiecesRideTheirJointInTheirOwnMaterial) {
+    auto& o = addFigure(scene(), {1, 1, 1, 1}, {});
+    auto& f = *o.getComponent<FigureRenderer>();
+    f.pieces.push_back({Head, Mesh::box(), makeMaterial("Hat", {0, 0, 1, 1}), {0, 0.35f, 0}, {0.5f, 0.2f, 0.5f}, {}});
+    f.pieces.push_back({Head, nullptr, nullptr, {}, Vec3::one(), {}});  // no mesh: skipped
+    draw();
+    Vec2 screen{float(kWidth), float(kHeight)};
+    Vec3 hat = camera->worldToScreenPoint(f.jointPosition(Head) + Vec3{0, 0.35f, 0}, screen);
+    Rgba c = at(int(hat.x), int(hat.y));
+    EXPECT_GT(c.b, 100);
+    EXPECT_LT(c.r, 60);
+    // The body's own copy of its material: later changes to the shared one do not reach it.
+    auto shared = f.bodyMaterial;
+    f.material().color = {0, 1, 0, 1};
+    EXPECT_EQ(shared->color, (Color{1, 1, 1, 1}));
+    EXPECT_TRUE(f.hasOwnMaterial());
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
+#include "engine/animation/animator.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/animation/animator.h"
 #include "engine/scene/engine.h"
 
 using namespace kr;
@@ -34,7 +35,10 @@ std::shared_ptr<AnimGraph> heroLikeGraph() {
     g->addTransition("mixamo_com", "Idle").when("isRunning", AnimCondMode::IfNot).blend(0);
     g->addTransition("mixamo_com", "Flying Kick").when("isKick").blend(0);
     g->addTransition("Flying Kick", "mixamo_com").exitAt(1.f).blend(0);
-    g->addTransition("Idle", "Flip0").when("Style", AnimCondMode::Equals, 0).when("isDead", AnimCondMode::If).blend(0);
+    g->addTransition("Idle", "Flip0")
+        .when("Style", AnimCondMode::Equals, 0)
+        .when("isDead", AnimCondMode::If)
+        .blend(0);
     g->addTransition("*", "Dead").when("isDead").blend(0);
     return g;
 }
@@ -131,8 +135,7 @@ TEST_F(AnimatorTest, IntegerConditions) {
         make(g);
         anim->setInteger("Style", c.value);
         frames(1);
-        EXPECT_EQ(anim->isInState("B"), c.moves)
-            << "mode " << int(c.mode) << " value " << c.value;
+        EXPECT_EQ(anim->isInState("B"), c.moves) << "mode " << int(c.mode) << " value " << c.value;
     }
 }
 

@@ -1,0 +1,80 @@
+// "play": the game at a chosen level, in a window or headless with the built-in player.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/command.h"
+#include "app/game.h"
+#include "core/settings_keys.h"
+#include "platform/game_loop.h"
+
+namespace {
+
+// A whole non-negative number in [lo, hi], or -1.
+int parseCount(const std::string& text, int lo, int hi) {
+    if (text.empty() || text.size() > 9) return -1;
+    for (char c : text)
+        if (c < '0' || c > '9') return -1;
+    int v = std::atoi(text.c_str());
+    return v >= lo && v <= hi ? v : -1;
+}
+
+int play(const kr::app::Options& options, const std::vector<std::string>& args) {
+    bool autoplay = false;
+    int level = -1, levels = 1, tries = 3;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what, int lo, int hi) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "kickrun play: %s needs a number\n", a.c_str());
+                return -2;
+            }
+            int v = parseCount(args[++i], lo, hi);
+            if (v < 0) std::fprintf(stderr, "kickrun play: %s wants %s from %d to %d\n", a.c_str(), what, lo, hi);
+            return v < 0 ? -2 : v;
+        };
+        if (a == "--autoplay") {
+            autoplay = true;
+        } else if (a == "--level") {
+            if ((level = value("a level number", 0, 1000000)) < 0) return 2;
+        } else if (a == "--levels") {
+            if ((levels = value("a count", 1, 100000)) < 0) return 2;
+        } else if (a == "--tries") {
+            if ((tries = value("a count", 1, 1000)) < 0) return 2;
+        } else {
+            std::fprintf(stderr, "kickrun play: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (options.headless != autoplay) {
+        std::fprintf(stderr, options.headless ? "kickrun play: --headless needs --autoplay (nobody could steer)\n"
+                                              : "kickrun play: --autoplay runs with --headless only\n");
+        return 2;
+    }
+    auto game = kr::app::makeGame(options);
+    kr::Engine& engine = *game->engine;
+    if (level >= 0) {
+        if (!engine.services.settings) {
+            std::fprintf(stderr, "kickrun play: no settings store to start at level %d\n", level);
+            return 1;
+        }
+        engine.services.settings->setInt(kr::keys::Level, level);
+    }
+    if (options.headless) {
+        kr::app::AutoplayOptions ao;
+        ao.levels = levels;
+        ao.tries = tries;
+        ao.print = [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        kr::app::runAutoplay(engine, ao);
+        return 0;
+    }
+    return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
+}
+
+KICKRUN_COMMAND("play", "[--level N] [--autoplay [--levels K] [--tries T]]  play from level N", play);
+
+}  // namespace

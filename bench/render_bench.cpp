@@ -1,0 +1,74 @@
+// Offscreen frames at 540 x 960: the late-level demo scene against an empty clear-and-swap.
+#include <benchmark/benchmark.h>
+
+#include "engine/scene/engine.h"
+#include "platform/gl_renderer.h"
+#include "platform/gl_window.h"
+#include "platform/render_target.h"
+#include "tests/render/demo_scene.h"
+
+namespace {
+
+using namespace kr;
+
+platform::GlWindow* window() {
+    static platform::GlWindow* w = [] {
+        platform::chooseVideoDriver(true);
+        auto* made = new platform::GlWindow();
+        if (!made->open("bench", 540, 960, true, nullptr)) {
+            delete made;
+            return (platform::GlWindow*)nullptr;
+        }
+        return made;
+    }();
+    return w;
+}
+
+// One frame as the loop does it: draw into the target, blit to the window, swap.
+void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine) {
+    target.bind();
+    renderer.render(engine, target.width(), target.height());
+    target.blitTo(0, 0, 0, target.width(), target.height());
+    window()->swap();
+    glFinish();
+}
+
+void run(benchmark::State& state, bool withScene, int samples = 0) {
+    if (!window()) {
+        state.SkipWithError("no offscreen OpenGL");
+        return;
+    }
+    Engine engine;
+    engine.addScene("demo", [withScene](Scene& s) {
+        if (withScene) {
+            test::buildDemoScene(s);
+        } else {
+            auto& cam = s.createObject("Main Camera");
+            cam.addComponent<Camera>();
+            s.setMainCamera(&cam);
+        }
+    });
+    engine.openScene(0);
+    engine.step(1 / 60.f);
+    platform::GlRenderer renderer;
+    platform::RenderTarget target;
+    if (!renderer.init() || !target.resize(540, 960, samples)) {
+        state.SkipWithError("renderer did not start");
+        return;
+    }
+    for (auto _ : state) frame(renderer, target, engine);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(renderer.stats().triangles);
+    state.counters["draws"] = double(renderer.stats().drawCalls);
+}
+
+void BM_RenderEmptyClearAndSwap(benchmark::State& state) { run(state, false); }
+void BM_RenderLateLevelScene(benchmark::State& state) { run(state, true); }
+
+void BM_RenderLateLevelScene4xMsaa(benchmark::State& state) { run(state, true, 4); }
+
+BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+BENCHMARK(BM_RenderLateLevelScene4xMsaa)->Unit(benchmark::kMillisecond)->UseRealTime();

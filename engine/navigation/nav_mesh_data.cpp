@@ -1,0 +1,210 @@
+#include "engine/navigation/nav_mesh_data.h"
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <vector>
+
+namespace kr {
+
+namespace {
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kVertsPerPoly = 6;
+constexpr int kQueryNodes = 2048;
+
+// Recast's heap objects freed on every return path.
+struct RecastScratch {
+    rcHeightfield* solid = rcAllocHeightfield();
+    rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+    rcContourSet* contours = rcAllocContourSet();
+    rcPolyMesh* polys = rcAllocPolyMesh();
+    rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+    ~RecastScratch() {
+        rcFreeHeightField(solid);
+        rcFreeCompactHeightfield(compact);
+        rcFreeContourSet(contours);
+        rcFreePolyMesh(polys);
+        rcFreePolyMeshDetail(detail);
+    }
+};
+
+bool fail(std::string* error, const char* what) {
+    if (error) *error = what;
+    return false;
+}
+}  // namespace
+
+bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::string* error) {
+    mesh.reset();
+    query.reset();
+    crowd.reset();
+    crowdCapacity = polygons = 0;
+    if (!geo.hasGround()) return fail(error, "no walkable geometry");
+    if (!(s.cellSize > 0.01f) || !(s.cellHeight > 0.01f)) return fail(error, "cell size too small");
+
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.maxSlope;
+    cfg.walkableHeight = std::max(3, int(std::ceil(s.agentHeight / cfg.ch)));
+    cfg.walkableClimb = std::max(0, int(std::floor(s.agentMaxClimb / cfg.ch)));
+    cfg.walkableRadius = std::max(0, int(std::ceil(s.agentRadius / cfg.cs)));
+    cfg.maxEdgeLen = int(12 / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 8 * 8;
+    cfg.mergeRegionArea = 20 * 20;
+    cfg.maxVertsPerPoly = kVertsPerPoly;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    Vec3 lo = geo.boundsMin(), hi = geo.boundsMax();
+    // Room above the highest ground for the agents standing on it.
+    hi.y += s.agentHeight;
+    const float bmin[3] = {lo.x, lo.y, lo.z}, bmax[3] = {hi.x, hi.y, hi.z};
+    rcVcopy(cfg.bmin, bmin);
+    rcVcopy(cfg.bmax, bmax);
+    rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+    // A runaway world size would allocate gigabytes; refuse it instead.
+    if (double(cfg.width) * cfg.height > 64.0 * 1024 * 1024) return fail(error, "area too large");
+
+    rcContext ctx(false);
+    RecastScratch r;
+    if (!rcCreateHeightfield(&ctx, *r.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
+                             cfg.ch))
+        return fail(error, "heightfield");
+    // Ground faces flat enough become walkable; obstacles stay solid and unwalkable, so they
+    // cut holes into the ground they stand on.
+    const auto& verts = geo.vertices();
+    const auto& tris = geo.triangles();
+    const auto& kinds = geo.kinds();
+    int nt = geo.triangleCount(), nv = int(verts.size() / 3);
+    std::vector<unsigned char> areas(size_t(nt), RC_NULL_AREA);
+    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nv, tris.data(), nt,
+                            areas.data());
+    for (int t = 0; t < nt; ++t)
+        if (kinds[size_t(t)] != NavGeometry::Ground) areas[size_t(t)] = RC_NULL_AREA;
+    if (!rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *r.solid,
+                              cfg.walkableClimb))
+        return fail(error, "rasterise");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *r.solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *r.solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *r.solid);
+    if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *r.solid,
+                                   *r.compact))
+        return fail(error, "compact heightfield");
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *r.compact)) return fail(error, "erode");
+    if (!rcBuildDistanceField(&ctx, *r.compact)) return fail(error, "distance field");
+    if (!rcBuildRegions(&ctx, *r.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail(error, "regions");
+    if (!rcBuildContours(&ctx, *r.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *r.contours))
+        return fail(error, "contours");
+    if (!rcBuildPolyMesh(&ctx, *r.contours, cfg.maxVertsPerPoly, *r.polys))
+        return fail(error, "polygons");
+    if (r.polys->npolys == 0) return fail(error, "no walkable area left");
+    if (!rcBuildPolyMeshDetail(&ctx, *r.polys, *r.compact, cfg.detailSampleDist,
+                               cfg.detailSampleMaxError, *r.detail))
+        return fail(error, "detail mesh");
+    for (int i = 0; i < r.polys->npolys; ++i) {
+        r.polys->flags[i] = r.polys->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+        if (r.polys->areas[i] == RC_WALKABLE_AREA) r.polys->areas[i] = 0;
+    }
+
+    dtNavMeshCreateParams p{};
+    p.verts = r.polys->verts;
+    p.vertCount = r.polys->nverts;
+    p.polys = r.polys->polys;
+    p.polyAreas = r.polys->areas;
+    p.polyFlags = r.polys->flags;
+    p.polyCount = r.polys->npolys;
+    p.nvp = r.polys->nvp;
+    p.detailMeshes = r.detail->meshes;
+    p.detailVerts = r.detail->verts;
+    p.detailVertsCount = r.detail->nverts;
+    p.detailTris = r.detail->tris;
+    p.detailTriCount = r.detail->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentMaxClimb;
+    rcVcopy(p.bmin, r.polys->bmin);
+    rcVcopy(p.bmax, r.polys->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) return fail(error, "too many polygons");
+    mesh.reset(dtAllocNavMesh());
+    if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+        if (!mesh) dtFree(data);
+        mesh.reset();
+        return fail(error, "mesh init");
+    }
+    query.reset(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
+        mesh.reset();
+        query.reset();
+        return fail(error, "query init");
+    }
+    filter.setIncludeFlags(kWalkFlag);
+    filter.setExcludeFlags(0);
+    polygons = r.polys->npolys;
+    maxAgentRadius = std::max(1.f, 2 * s.agentRadius);
+    return true;
+}
+
+bool NavMeshData::makeCrowd(int capacity) {
+    crowd.reset();
+    crowdCapacity = 0;
+    if (!mesh) return false;
+    crowd.reset(dtAllocCrowd());
+    if (!crowd || !crowd->init(capacity, maxAgentRadius, mesh.get())) {
+        crowd.reset();
+        return false;
+    }
+    // Medium-quality adaptive sampling for the local avoidance.
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+    avoid.velBias = 0.5f;
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(0, &avoid);
+    *crowd->getEditableFilter(0) = filter;
+    crowdCapacity = capacity;
+    return true;
+}
+
+dtPolyRef NavMeshData::nearest(Vec3 p, Vec3 halfExtents, Vec3* onMesh) const {
+    if (!query) return 0;
+    const float pos[3] = {p.x, p.y, p.z}, ext[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+    float out[3];
+    dtPolyRef ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(pos, ext, &filter, &ref, out)) || !ref) return 0;
+    if (onMesh) *onMesh = toVec(out);
+    return ref;
+}
+
+const dtCrowdAgent* crowdAgent(const NavMeshData* d, int index) {
+    if (!d || !d->crowd || index < 0) return nullptr;
+    const dtCrowdAgent* ag = d->crowd->getAgent(index);
+    return ag && ag->active ? ag : nullptr;
+}
+
+float pathLeft(const dtCrowdAgent& ag, Vec3 destination, bool* complete) {
+    Vec3 pos = toVec(ag.npos);
+    *complete = false;
+    if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.ncorners == 0)
+        return distance(pos, destination);
+    float d = 0;
+    for (int i = 0; i < ag.ncorners; ++i) {
+        Vec3 c = toVec(&ag.cornerVerts[i * 3]);
+        d += distance(pos, c);
+        pos = c;
+    }
+    if (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)
+        *complete = true;
+    else
+        d += distance(pos, toVec(ag.targetPos));
+    return d;
+}
+
+}  // namespace kr

@@ -1,0 +1,149 @@
+#include "scenes/enemy_templates.h"
+
+#include <string>
+
+#include "enemies/EnemyManager.h"
+#include "enemies/FieldOfView.h"
+#include "engine/animation/animator.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/figure_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene/scene.h"
+#include "objects/BasePosRotHolder.h"
+#include "scenes/animation_graphs.h"
+#include "scenes/bullets.h"
+#include "scenes/effects.h"
+#include "scenes/figures.h"
+#include "scenes/level_parts.h"
+
+namespace kr {
+
+namespace {
+
+struct EnemyLook {
+    const char* name;
+    float scale;       // of the figure
+    float speed;       // agent speed
+    float viewRadius;
+};
+
+constexpr EnemyLook kLooks[] = {
+    {"EnemyGrunt", 1.0f, 2.6f, kEnemyViewRadius},
+    {"EnemyScout", 1.12f, 2.2f, kEnemyViewRadius + 1.f},
+};
+
+SceneObject& mark(Scene& scene, SceneObject& parent, const char* name, SpriteShape shape, Vec3 at, Vec2 size,
+                  Color color, bool billboard) {
+    SceneObject& m = scene.createObject(name, &parent);
+    m.setLocalPosition(at);
+    auto& s = m.addComponent<SpriteRenderer>();
+    s.shape = shape;
+    s.size = size;
+    s.color = color;
+    s.billboard = billboard;
+    return m;
+}
+
+SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
+    SceneObject& root = scene.createObject(look.name);
+    root.tag = "Enemy";
+    root.layer = level_layers::Enemy;
+
+    // Child 0 first: the animated model.
+    EnemyModel model = addEnemyModel(scene, root, level_materials::Enemy);
+    // The shared model builder may not pose or draw yet; the enemy needs both.
+    if (!model.model->getComponent<Animator>()) model.model->addComponent<Animator>().graph = enemyGraph();
+    if (!model.model->getComponent<FigureRenderer>())
+        model.model->addComponent<FigureRenderer>().bodyMaterial = level_materials::get(scene, level_materials::Enemy);
+    auto* figure = model.model->getComponent<FigureRenderer>();
+    if (figure) figure->scale = look.scale;
+
+    // The ragdoll: the fallen body drawn flat, shown from death until a reset.
+    SceneObject& ragdoll = scene.createObject("RagDoll", &root);
+    ragdoll.setLocalPosition({0, 0.18f, -0.4f});
+    ragdoll.setLocalEulerAngles({90, 0, 0});
+    addRenderer(ragdoll, sizedBox({0.55f * look.scale, 1.5f * look.scale, 0.3f}),
+                level_materials::get(scene, level_materials::Enemy));
+    ragdoll.addComponent<BasePosRotHolder>();
+    ragdoll.setActive(false);
+
+    SceneObject& view = scene.createObject("View", &root);
+    view.setLocalPosition({0, 0.05f, 0});
+    auto& cone = view.addComponent<MeshRenderer>();
+    cone.sharedMaterial = scene.system<MaterialTable>().get("viewConeMaterial", Color(1.f, 0.92f, 0.3f, 0.45f));
+    view.setActive(false);
+
+    SceneObject& found = mark(scene, root, "PlayerFoundMark", SpriteShape::Exclamation, {0, 2.3f * look.scale, 0},
+                              {0.5f, 0.5f}, Color(1.f, 0.85f, 0.1f, 1.f), true);
+    found.setActive(false);
+    SceneObject& ring = mark(scene, root, "CircularMark", SpriteShape::Ring, {0, 0.03f, 0}, {1.1f, 1.1f},
+                             Color(1.f, 0.2f, 0.2f, 0.9f), false);
+
+    auto& body = root.addComponent<CapsuleCollider>();
+    body.radius = 0.3f;
+    body.height = 1.8f * look.scale;
+    body.center = {0, 0.9f * look.scale, 0};
+    auto& chest = root.addComponent<CapsuleCollider>();  // switched off at death
+    chest.radius = 0.42f;
+    chest.height = 1.1f * look.scale;
+    chest.center = {0, 1.2f * look.scale, 0};
+    auto& rb = root.addComponent<Rigidbody>();
+    rb.mass = 60.f;
+    rb.constraints = constraints::kFreezeAll;  // the agent moves it while it lives
+
+    auto& agent = root.addComponent<NavMeshAgent>();
+    agent.speed = look.speed;
+    agent.angularSpeed = 360;
+    agent.acceleration = 10;
+    agent.stoppingDistance = 0.1f;
+    agent.radius = 0.35f;
+    agent.height = 1.8f * look.scale;
+    agent.setEnabled(false);
+
+    auto& em = root.addComponent<EnemyManager>();
+    em.RagDollBody = &ragdoll;
+    em.viewObject = &view;
+    em.PlayerFoundMark = &found;
+    em.circularMark = &ring;
+    em.CartoonPunch = punchTemplate();
+    em.skinnedMeshRenderer = figure;
+    em.Bullet = {bulletTemplate(0), bulletTemplate(1)};
+    SceneObject* gunParent = model.model;
+    if (model.gunPoint) {
+        em.Guns.push_back(&addGun(scene, *gunParent, *model.gunPoint, 0));
+        em.Guns.push_back(&addGun(scene, *gunParent, *model.gunPoint, 1));
+        em.Guns[1]->setActive(false);  // type 0 until Initialise says otherwise
+    }
+    em.Blood = bloodTemplate();
+    em.Coin = coinTemplate();
+    em.RealBloodParent = realBloodTemplate();
+    model.model->addComponent<BasePosRotHolder>();
+    em.BaseObjects = {model.model, &ragdoll};
+    em.setEnabled(false);  // dormant until its floor wakes it
+
+    auto& fov = root.addComponent<FieldOfView>();
+    fov.viewRadius = look.viewRadius;
+    fov.viewAngle = kEnemyViewAngle;
+    fov.playerMask = layerBit(level_layers::Player);
+    fov.canIndicateRangeEnemy = true;
+    fov.meshResolution = 1.f;
+    fov.edgeResolveIterations = 4;
+    fov.edgeDstThreshold = 0.5f;
+    fov.viewMeshFilter = &cone;
+    return root;
+}
+
+}  // namespace
+
+std::vector<Template> enemyTemplates() {
+    std::vector<Template> out;
+    for (const EnemyLook& l : kLooks)
+        out.push_back({l.name, [&l](Scene& s) -> SceneObject& { return buildEnemy(s, l); }});
+    return out;
+}
+
+}  // namespace kr

@@ -1,0 +1,267 @@
+#include "scenes/level_scene.h"
+
+#include <string>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_label.h"
+#include "level/GameManager.h"
+#include "objects/FloorManager.h"
+#include "scenes/bomb_template.h"
+#include "scenes/dialogs.h"
+#include "scenes/enemy_templates.h"
+#include "scenes/floor_templates.h"
+#include "scenes/hero.h"
+#include "scenes/level_parts.h"
+#include "scenes/parkour_templates.h"
+#include "scenes/tree_templates.h"
+
+namespace kr {
+
+namespace {
+
+// Where the hero starts: behind the middle of floor 0, facing the chain.
+constexpr Vec3 kHeroStart{0, 0, -3.5f};
+// The camera's offset from its rig (the rig converges on the hero).
+constexpr Vec3 kCameraOffset{0, 11.f, -7.5f};
+
+const Color kTextDark = hexToColor("1E2333");
+const Color kPanel{0.08f, 0.09f, 0.14f, 0.82f};
+
+template <class T>
+T& widget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
+          int order = 0) {
+    SceneObject& o = scene.createObject(name, parent);
+    auto& w = o.addComponent<T>();
+    w.anchor = anchor;
+    w.offset = offset;
+    w.size = size;
+    w.order = order;
+    return w;
+}
+
+UILabel& label(Scene& scene, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
+               Vec2 offset, float fontSize, Color color, int order = 5) {
+    auto& l = widget<UILabel>(scene, parent, name, anchor, offset, {500, fontSize * 1.5f}, order);
+    l.text = text;
+    l.fontSize = fontSize;
+    l.color = color;
+    return l;
+}
+
+UIButton& button(Scene& scene, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
+                 Vec2 offset, Vec2 size, std::function<void()> onClick, int order = 10) {
+    auto& b = widget<UIButton>(scene, parent, name, anchor, offset, size, order);
+    b.text = text;
+    b.onClick = std::move(onClick);
+    return b;
+}
+
+SceneObject& holder(Scene& scene, const char* name, bool active) {
+    SceneObject& h = scene.createObject(name);
+    h.setActive(active);
+    return h;
+}
+
+NavMeshSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneObject* root, uint32_t obstacles) {
+    SceneObject& o = scene.createObject(name, &parent);
+    auto& s = o.addComponent<NavMeshSurface>();
+    s.sourceRoot = root;
+    s.walkableLayers = layerBit(0);
+    s.obstacleLayers = obstacles;
+    s.agentRadius = 0.35f;
+    s.agentHeight = 1.8f;
+    s.agentMaxClimb = 0.3f;
+    s.cellSize = 0.2f;
+    return s;
+}
+
+// The fixed demo level: child 0 its floor, child 1 its enemy (at the world origin with zero
+// angles, the start pose a retry restores), last a hint shown while it is played.
+SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors, const std::vector<Template>& enemies) {
+    SceneObject& demo = scene.createObject("DemoLevel");
+    SceneObject& floor = floors.front().build(scene);
+    floor.setParent(&demo, false);
+    SceneObject& enemy = enemies.front().build(scene);
+    enemy.setParent(&demo, false);
+    SceneObject& hint = scene.createObject("DemoHint", &demo);
+    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.7f}, {0, 0}, 26,
+          Color::white(), 6);
+    auto& arrow = widget<UIImage>(scene, &hint, "HintArrow", {0.5f, 0.76f}, {0, 0}, {46, 46}, 6);
+    arrow.shape = ImageShape::Triangle;
+    arrow.color = Color(1, 1, 1, 0.85f);
+    arrow.blocksPointer = false;
+    hint.setActive(false);
+    demo.setActive(false);
+    return demo;
+}
+
+}  // namespace
+
+GameManager* levelGameManager(Scene& scene) { return scene.mainCameraComponent<GameManager>(); }
+
+void buildLevelScene(Scene& scene) {
+    level_layers::registerNames();
+    scene.build([&] {
+        using namespace level_materials;
+        // The rig and its camera first, so GameManager sees every object wired at its creation.
+        SceneObject& rig = scene.createObject("CameraRig");
+        rig.setPosition(kHeroStart);
+        SceneObject& cam = scene.createObject("Main Camera", &rig);
+        cam.setLocalPosition(kCameraOffset);
+        scene.setMainCamera(&cam);
+        auto& camera = cam.addComponent<Camera>();
+        camera.fieldOfView = 60;
+        cam.addComponent<AudioListener>();
+        auto& tap = cam.addComponent<AudioSource>();
+        tap.clip = clips::tap();
+        tap.volume = 0.6f;
+        auto& gm = cam.addComponent<GameManager>();
+
+        gm.playerMaterial = get(scene, Player);
+        gm.enemyMaterial = get(scene, Enemy);
+        gm.obstacleMaterial = get(scene, Obstacle);
+        gm.inActiveMaterial = get(scene, InActive);
+        gm.treeDarkMaterial = get(scene, TreeDark);
+        gm.treeLightMaterial = get(scene, TreeLight);
+        get(scene, FloorActive);
+        get(scene, Parkour);
+
+        gm.Floor = floorTemplates();
+        gm.Enemies = enemyTemplates();
+        gm.Trees = treeTemplates();
+        gm.Parkours = parkourTemplates();
+
+        gm.FloorHolder = &holder(scene, "FloorHolder", true);
+        gm.EnemiesHolder = &holder(scene, "EnemiesHolder", false);
+        gm.ParkourHolder = &holder(scene, "ParkourHolder", false);
+        gm.AmbienceHolder = &holder(scene, "AmbienceHolder", false);
+        gm.BombHolder = &holder(scene, "BombHolder", false);
+        SceneObject& nav = holder(scene, "NavMeshHolder", true);
+        gm.NavMeshHolder = &nav;
+        // Surface 0 is built before the parkour pieces are switched on, surface 1 after.
+        surface(scene, nav, "NavSurfaceFloors", gm.FloorHolder, layerBit(level_layers::Barrier));
+        surface(scene, nav, "NavSurfaceParkour", nullptr,
+                layerBit(level_layers::Barrier) | layerBit(level_layers::Parkour));
+
+        // Bombs on the first floor, where every level has ground.
+        const Template bombs = bombTemplate();
+        for (Vec3 at : {Vec3{-2.6f, 0, -1.2f}, Vec3{2.8f, 0, 3.6f}}) {
+            SceneObject& b = scene.spawn(bombs, gm.BombHolder);
+            b.setPosition(at + Vec3{0, b.position().y, 0});
+        }
+
+        gm.DemoLevel = &demoLevel(scene, gm.Floor, gm.Enemies);
+
+        HeroSetup hs;
+        hs.position = kHeroStart;
+        hs.active = false;  // the build switches it on once the level stands
+        SceneObject& hero = buildHero(scene, hs);
+        hero.layer = level_layers::Player;
+        if (!hero.getComponent<Collider>()) {
+            // The hero's body until its own template brings one: a capsule on a dynamic body.
+            auto& capsule = hero.addComponent<CapsuleCollider>();
+            capsule.radius = kHeroRadius;
+            capsule.height = kHeroHeight;
+            capsule.center = {0, kHeroHeight / 2, 0};
+            hero.addComponent<Rigidbody>().constraints = constraints::kFreezeRotation;
+        }
+        gm.Player = &hero;
+
+        SceneObject& feedback = scene.createObject("KillFeedback", &cam);
+        auto& kick = feedback.addComponent<AudioSource>();
+        kick.clip = clips::kickHit();
+        gm.KillFeedback = &feedback;
+
+        // HUD.
+        SceneObject& ui = scene.createObject("UI");
+        SceneObject& hud = scene.createObject("HUD", &ui);
+        gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
+        gm.EnemyCountUI = &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, kTextDark);
+        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-150, 60}, {34, 34}, 5);
+        coinIcon.shape = ImageShape::Circle;
+        coinIcon.color = hexToColor("FFC701");
+        coinIcon.blocksPointer = false;
+        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-70, 60}, 34, kTextDark);
+        gm.TotalCoinsCountUI->size = {100, 50};
+        SceneObject& praise = scene.createObject("AppreciationText", &hud);
+        auto& praiseLabel = praise.addComponent<UILabel>();
+        praiseLabel.anchor = {0.5f, 0.32f};
+        praiseLabel.size = {500, 90};
+        praiseLabel.fontSize = 64;
+        praiseLabel.order = 6;
+        praise.setActive(false);
+        gm.AppreciationTextUI = &praise;
+
+        // Steering control: shown while a level runs; the hero reads the pointer itself.
+        SceneObject& joy = scene.createObject("JoyStick", &ui);
+        auto& pad = widget<UIImage>(scene, &joy, "Pad", {0.5f, 1}, {0, -150}, {170, 170}, 1);
+        pad.shape = ImageShape::Ring;
+        pad.color = Color(1, 1, 1, 0.5f);
+        pad.blocksPointer = false;
+        joy.setActive(false);
+        gm.JoyStickObject = &joy;
+
+        // Main menu.
+        SceneObject& menu = scene.createObject("MainMenu", &ui);
+        label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.3f}, {0, 0}, 72, kTextDark);
+        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); });
+        SceneObject& playText = scene.createObject("PlayButtonText", &menu);
+        auto& pt = playText.addComponent<UILabel>();
+        pt.text = "TAP TO PLAY";
+        pt.anchor = {0.5f, 0.78f};
+        pt.size = {300, 100};
+        pt.fontSize = 38;
+        pt.order = 11;
+        gm.PlayButtonTextUI = &playText;
+        gm.MainMenuUI = &menu;
+
+        // Win screen.
+        SceneObject& win = scene.createObject("ResultSuccess", &ui);
+        auto& winPanel = widget<UIImage>(scene, &win, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
+        winPanel.color = kPanel;
+        label(scene, &win, "Title", "LEVEL COMPLETE", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FFD84D"), 21);
+        gm.LevelCompletedTapToContinueButton =
+            &button(scene, &win, "ContinueButton", "CONTINUE", {0.5f, 0.8f}, {0, 0}, {320, 96},
+                    [&gm] { gm.ReplayScene(); }, 22);
+        SceneObject& prompt = scene.createObject("TapToContinue", &win);
+        auto& promptLabel = prompt.addComponent<UILabel>();
+        promptLabel.text = "tap to continue";
+        promptLabel.anchor = {0.5f, 0.88f};
+        promptLabel.size = {400, 40};
+        promptLabel.fontSize = 24;
+        promptLabel.order = 22;
+        gm.LevelCompletedTapToContinueObject = &prompt;
+        win.setActive(false);
+        gm.ResultSuccessUI = &win;
+
+        // Loss screen.
+        SceneObject& lose = scene.createObject("ResultFailure", &ui);
+        auto& losePanel = widget<UIImage>(scene, &lose, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
+        losePanel.color = kPanel;
+        label(scene, &lose, "Title", "LEVEL FAILED", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FF5A5A"), 21);
+        button(scene, &lose, "RetryButton", "RETRY", {0.5f, 0.8f}, {0, 0}, {320, 96}, [&gm] { gm.ReplayScene(); }, 22);
+        lose.setActive(false);
+        gm.ResultFailureUI = &lose;
+
+        LevelDialogsSetup ds;
+        ds.uiRoot = &ui;
+        ds.mainMenu = &menu;
+        ds.winScreen = &win;
+        ds.loseScreen = &lose;
+        ds.hero = &hero;
+        addLevelDialogs(scene, gm, ds);
+        addAdOverlay(scene);
+    });
+}
+
+}  // namespace kr

@@ -1,0 +1,182 @@
+// The cone's sight tests and the "View Mesh" fan, on the real physics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "enemies/EnemyManager.h"
+#include "enemies/FieldOfView.h"
+#include "engine/physics/layers.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "tests/play/play_world.h"
+
+namespace kr::test {
+namespace {
+
+struct Watcher {
+    SceneObject* root = nullptr;
+    FieldOfView* fov = nullptr;
+    EnemyManager* enemy = nullptr;
+};
+
+// An enemy root at (0, 0.8, 0) facing +z with a 90 degree cone of radius 6.
+Watcher addWatcher(Scene& s, bool sees = true, float resolution = 0.2f) {
+    Watcher w;
+    w.root = &s.createObject("Enemy");
+    w.root->tag = "Enemy";
+    w.root->setPosition({0, 0.8f, 0});
+    SceneObject& view = s.createObject("View", w.root);
+    auto& mr = view.addComponent<MeshRenderer>();
+    w.enemy = &w.root->addComponent<EnemyManager>();
+    w.fov = &w.root->addComponent<FieldOfView>();
+    w.fov->viewRadius = 6;
+    w.fov->viewAngle = 90;
+    w.fov->playerMask = layerBit(kHeroLayer);
+    w.fov->canIndicateRangeEnemy = sees;
+    w.fov->meshResolution = resolution;
+    w.fov->edgeResolveIterations = 4;
+    w.fov->edgeDstThreshold = 0.5f;
+    w.fov->viewMeshFilter = &mr;
+    return w;
+}
+
+struct SightCase {
+    Vec3 heroFeet;
+    bool seen;
+    const char* what;
+};
+
+TEST(FieldOfView, SeesTheHeroOnlyInsideTheConeAndInRange) {
+    const SightCase cases[] = {
+        {{0, 0, 4}, true, "straight ahead"},
+        {{2.5f, 0, 3}, true, "inside the angle"},
+        {{4, 0, 3.5f}, false, "outside the angle"},
+        {{0, 0, -3}, false, "behind"},
+        {{0, 0, 6.5f}, false, "beyond the radius"},
+    };
+    for (const SightCase& c : cases) {
+        Watcher e;
+        HeroSetup hero;
+        hero.position = c.heroFeet;
+        PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s); }, hero);
+        w.step(3);
+        EXPECT_EQ(e.enemy->foundPlayerCanAttack, c.seen) << c.what;
+    }
+}
+
+TEST(FieldOfView, ObstaclesOnConeLayersHideTheHero) {
+    for (int layer : {4, 8, 13}) {
+        Watcher e;
+        HeroSetup hero;
+        hero.position = {0, 0, 4};
+        PlayWorld w(
+            [&](Scene& s, PlayWorld& pw) {
+                e = addWatcher(s);
+                pw.box(s, "Wall", {0, 1, 2}, {3, 2, 0.3f}).layer = layer;
+            },
+            hero);
+        w.step(3);
+        EXPECT_FALSE(e.enemy->foundPlayerCanAttack) << "layer " << layer;
+        // The periodic search clears the angry mark for a hidden hero.
+        e.enemy->angryEnemy = true;
+        e.fov->FindVisibleTargets();
+        EXPECT_FALSE(e.enemy->angryEnemy) << "layer " << layer;
+    }
+}
+
+TEST(FieldOfView, WithoutTheSwitchTheConeIsDrawnButSeesNothing) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, 3};
+    PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s, false); }, hero);
+    w.step(30);
+    EXPECT_FALSE(e.enemy->foundPlayerCanAttack);
+    ASSERT_TRUE(e.fov->viewMesh);
+    EXPECT_GT(e.fov->viewMesh->triangleCount(), 0u);
+}
+
+TEST(FieldOfView, PeriodicSearchMakesAnEnemyInPlainViewAngry) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, 3};
+    PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s); }, hero);
+    w.step();
+    e.fov->FindVisibleTargets();
+    EXPECT_TRUE(e.enemy->angryEnemy);
+    // Outside the angle the verdict stays as it was.
+    w.hero->setPosition({0, 0.8f, -3});
+    e.fov->FindVisibleTargets();
+    EXPECT_TRUE(e.enemy->angryEnemy);
+}
+
+TEST(FieldOfView, OpenConeHasStepCountPlusTwoVerticesAndStepCountTriangles) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s, true, 0.2f); }, hero);
+    w.step(2);
+    const int steps = 18;  // 90 x 0.2
+    const Mesh& m = *e.fov->viewMesh;
+    EXPECT_EQ(m.name, "View Mesh");
+    ASSERT_EQ(m.vertices.size(), size_t(steps + 2));
+    EXPECT_EQ(m.triangleCount(), size_t(steps));
+    EXPECT_EQ(m.vertices[0], Vec3());
+    for (size_t j = 1; j < m.vertices.size(); ++j) EXPECT_NEAR(length(m.vertices[j]), 6.f, 1e-3f);
+    // The fan starts at the left edge of the cone (yaw -45) and runs with increasing yaw.
+    EXPECT_NEAR(m.vertices[1].x, -6 * std::sin(45 * kDegToRad), 1e-3f);
+    EXPECT_NEAR(m.vertices.back().x, 6 * std::sin(45 * kDegToRad), 1e-3f);
+    EXPECT_EQ(m.indices[0], 0u);
+    EXPECT_EQ(m.indices[1], 1u);
+    EXPECT_EQ(m.indices[2], 2u);
+}
+
+TEST(FieldOfView, AnObstacleAddsBisectedEdgePointsToTheFan) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w(
+        [&](Scene& s, PlayWorld& pw) {
+            e = addWatcher(s, true, 0.2f);
+            // A block in the middle of the cone: both of its sides are edges hit<->miss.
+            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = 4;
+        },
+        hero);
+    w.step(2);
+    const Mesh& m = *e.fov->viewMesh;
+    // Miss -> hit adds pointB only, hit -> miss adds pointA and pointB.
+    EXPECT_EQ(m.vertices.size(), size_t(18 + 2 + 3));
+    EXPECT_EQ(m.triangleCount(), m.vertices.size() - 2);
+    float nearest = 1e9f;
+    for (size_t j = 1; j < m.vertices.size(); ++j) nearest = std::fmin(nearest, length(m.vertices[j]));
+    EXPECT_LT(nearest, 3.f);
+}
+
+TEST(FieldOfView, ZeroBisectionsAddNoEdgePoints) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w(
+        [&](Scene& s, PlayWorld& pw) {
+            e = addWatcher(s, true, 0.2f);
+            e.fov->edgeResolveIterations = 0;
+            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = 4;
+        },
+        hero);
+    w.step(2);
+    EXPECT_EQ(e.fov->viewMesh->vertices.size(), size_t(18 + 2));
+}
+
+TEST(FieldOfView, FindEdgeAgainstAMissedFirstRayMovesOnlyTheFarBound) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s); }, hero);
+    w.step(1);
+    ViewCastInfo miss(false, {}, 6, -10), hit(true, {}, 3, 10);
+    EdgeInfo edge = e.fov->FindEdge(miss, hit);
+    EXPECT_EQ(edge.pointA, Vec3());
+    EXPECT_NE(edge.pointB, Vec3());
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,157 @@
+// Enemies on the real level: death on a real contact with the hero, the retry back to the
+// start state, and roaming on the navigation surface.
+#include "enemies/EnemyManager.h"
+#include "enemies/FieldOfView.h"
+#include "engine/animation/animator.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "objects/FloorManager.h"
+#include "tests/level/level_fixture.h"
+
+namespace kr::test {
+namespace {
+
+class Enemies : public LevelFixture {
+protected:
+    int countNamed(const std::string& prefix) {
+        int n = 0;
+        for (auto& o : scene().objects())
+            if (!o->dying() && o->name.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+};
+
+TEST_F(Enemies, RegisterThemselvesInCreationOrder) {
+    GameManager& m = load(12);
+    ASSERT_EQ(m.allEnemies().size(), 6u);
+    for (auto* e : m.allEnemies()) {
+        auto* em = e->getComponent<EnemyManager>();
+        EXPECT_EQ(em->gameManager, &m);
+        EXPECT_NE(em->agent, nullptr);
+        EXPECT_NE(em->animator, nullptr);
+        EXPECT_FALSE(em->enabled());  // dormant until the level starts
+        EXPECT_NE(e->tag.find("Enemy"), std::string::npos);
+        EXPECT_EQ(e->getComponents<CapsuleCollider>().size(), 2u);
+    }
+}
+
+TEST_F(Enemies, DieOnceOnARealContactWithTheHero) {
+    GameManager& m = load(1);
+    click("PlayButton");
+    SceneObject* enemy = m.allEnemies().front();
+    auto* em = enemy->getComponent<EnemyManager>();
+    const int coins = countNamed("Coin");
+    // Put the hero right next to the enemy and let physics find the touch.
+    m.Player->setPosition(enemy->position() + Vec3{-0.55f, 0, 0});
+    for (int i = 0; i < 20 && !em->isDead; ++i) frame();
+    ASSERT_TRUE(em->isDead);
+    EXPECT_TRUE(em->RagDollBody->activeSelf());
+    EXPECT_FALSE(em->viewObject->activeSelf());
+    EXPECT_FALSE(em->circularMark->activeSelf());
+    EXPECT_FALSE(em->agent->enabled());
+    EXPECT_FALSE(em->animator->enabled());
+    EXPECT_FALSE(enemy->getComponents<CapsuleCollider>()[1]->enabled());
+    EXPECT_TRUE(enemy->getComponents<CapsuleCollider>()[0]->enabled());
+    for (auto* fov : enemy->getComponents<FieldOfView>()) EXPECT_FALSE(fov->enabled());
+    EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, 0u);
+    EXPECT_EQ(countNamed("Coin"), coins + 1);
+    EXPECT_EQ(m.enemiesStanding(), 0);  // EnemyKilled ran once
+    EXPECT_TRUE(m.hasGameFinished);
+    EXPECT_EQ(store.getInt(keys::Coins), 1);
+    // Further contacts in the next steps change nothing.
+    run(0.2f);
+    EXPECT_EQ(m.enemiesStanding(), 0);
+    EXPECT_EQ(store.getInt(keys::Coins), 1);
+}
+
+TEST_F(Enemies, RetryBringsThemBackDormantAtTheirStartPose) {
+    GameManager& m = load(12);
+    click("PlayButton");
+    SceneObject* enemy = m.allEnemies()[1];
+    auto* em = enemy->getComponent<EnemyManager>();
+    const Vec3 start = em->initialPosition;
+    em->PlayerFound();
+    em->Shoot();
+    ASSERT_EQ(em->AllBullets.size(), 1u);
+    m.Player->setPosition(enemy->position() + Vec3{0, 0, -0.55f});
+    for (int i = 0; i < 20 && !em->isDead; ++i) frame();
+    ASSERT_TRUE(em->isDead);
+    run(0.5f);
+    m.PlayerKilled();
+    m.ReplayScene();
+    EXPECT_FALSE(em->isDead);
+    EXPECT_FALSE(em->foundPlayerCanAttack);
+    EXPECT_FALSE(em->enabled());
+    EXPECT_FALSE(em->agent->enabled());
+    EXPECT_FALSE(em->RagDollBody->activeSelf());
+    EXPECT_FALSE(em->PlayerFoundMark->activeSelf());
+    EXPECT_TRUE(em->circularMark->activeSelf());
+    EXPECT_TRUE(em->animator->enabled());
+    EXPECT_TRUE(enemy->getComponents<CapsuleCollider>()[1]->enabled());
+    for (auto* fov : enemy->getComponents<FieldOfView>()) EXPECT_TRUE(fov->enabled());
+    EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, constraints::kFreezeAll);
+    // Re-enabling the agent seats it on the surface, which may lie a cell above the floor.
+    EXPECT_NEAR(enemy->position().x, start.x, 1e-3f);
+    EXPECT_NEAR(enemy->position().z, start.z, 1e-3f);
+    EXPECT_NEAR(enemy->position().y, start.y, 0.15f);
+    if (SceneObject* b = em->AllBullets[0].get()) {
+        EXPECT_FALSE(b->activeSelf());
+    }
+    EXPECT_EQ(em->animator->getBool("isDead"), false);
+}
+
+TEST_F(Enemies, RoamOnTheirFloorsOnceWoken) {
+    GameManager& m = load(12);
+    std::vector<Vec3> start;
+    for (auto* e : m.allEnemies()) start.push_back(e->position());
+    click("PlayButton");
+    run(4.f, 1.f / 30);
+    int moved = 0;
+    for (size_t i = 0; i < start.size(); ++i) {
+        SceneObject* e = m.allEnemies()[i];
+        auto* em = e->getComponent<EnemyManager>();
+        if (em->foundPlayerCanAttack) continue;  // one may have seen the hero and stopped
+        EXPECT_TRUE(em->agent->enabled());
+        if (distance(e->position(), start[i]) > 0.3f) ++moved;
+        Vec3 d = e->position() - em->FloorObject->position();
+        EXPECT_LE(std::abs(d.x), 4.f) << i;
+        EXPECT_LE(std::abs(d.z), 5.f) << i;
+    }
+    EXPECT_GE(moved, 3);
+}
+
+TEST_F(Enemies, DemoEnemyDoesNotRegisterOrRoam) {
+    GameManager& m = load(0);
+    SceneObject* demo = m.allEnemies().front();
+    EXPECT_EQ(demo, m.DemoLevel->child(1));
+    click("PlayButton");
+    auto* em = demo->getComponent<EnemyManager>();
+    EXPECT_TRUE(em->enabled());
+    EXPECT_FALSE(em->agent->enabled());
+    EXPECT_TRUE(em->viewObject->activeSelf());
+    run(2.f);
+    EXPECT_NEAR(length(demo->position()), 0, 1e-3f);
+}
+
+TEST_F(Enemies, ShootPicksTheBulletOfItsType) {
+    GameManager& m = load(12);
+    click("PlayButton");
+    auto* type1 = m.allEnemies()[5]->getComponent<EnemyManager>();
+    ASSERT_EQ(type1->EnemyType, 1);
+    type1->Shoot();
+    EXPECT_TRUE(type1->foundPlayerCanAttack);
+    EXPECT_TRUE(type1->PlayerFoundMark->activeSelf());
+    EXPECT_EQ(type1->agent->angularSpeed, 60.f);
+    ASSERT_EQ(type1->AllBullets.size(), 1u);
+    SceneObject* b = type1->AllBullets[0].get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->name.find("Bullet"), std::string::npos);
+    EXPECT_EQ(b->parent(), nullptr);
+    type1->EnemyType = 7;  // no such type: alerted, but nothing fired
+    type1->Shoot();
+    EXPECT_EQ(type1->AllBullets.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,48 @@
+// The executable's modes: headless frames, screenshots that repeat byte for byte, bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Our own binary and fixed arguments only; the driver's leaks at exit are not ours to report.
+int run(const std::string& args) {
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
+                      std::string(KICKRUN_BINARY) + "' --data-dir '" + ::testing::TempDir() + "kr-modes' " + args +
+                      " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<char> slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AppModes, HeadlessRunsItsFramesAndExits) { EXPECT_EQ(run("--headless --frames 5"), 0); }
+
+TEST(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
+    std::string a = ::testing::TempDir() + "kr-shot-a.png", b = ::testing::TempDir() + "kr-shot-b.png";
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    ASSERT_EQ(run("screenshot '" + a + "' --frames 20"), 0);
+    ASSERT_EQ(run("--screenshot '" + b + "' --frames 20"), 0);
+    auto pa = slurp(a), pb = slurp(b);
+    ASSERT_GT(pa.size(), 100u);
+    EXPECT_EQ(std::string(pa.begin(), pa.begin() + 4), "\x89PNG");
+    EXPECT_EQ(pa, pb);
+}
+
+TEST(AppModes, BadArgumentsGetAMessageNotACrash) {
+    EXPECT_EQ(run("--headless --frames lots"), 2);
+    EXPECT_EQ(run("--headless --frames -3"), 2);
+    EXPECT_EQ(run("screenshot"), 2);
+    EXPECT_EQ(run("screenshot x.png --frames 0"), 2);
+    EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);
+}
+
+}  // namespace

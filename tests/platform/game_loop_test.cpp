@@ -1,0 +1,79 @@
+// The window loop on the offscreen driver: frames, SDL input into the pointer, the frame cap.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "engine/scene/engine.h"
+#include "platform/game_loop.h"
+#include "tests/render/offscreen_gl.h"
+
+using namespace kr;
+
+namespace {
+
+struct GameLoopTest : ::testing::Test {
+    Engine engine;
+    platform::WindowOptions options;
+    void SetUp() override {
+        if (!test::offscreenContext()) GTEST_SKIP() << "no offscreen OpenGL";
+        engine.addScene("empty", [](Scene& s) {
+            auto& cam = s.createObject("Main Camera");
+            cam.addComponent<Camera>();
+            s.setMainCamera(&cam);
+        });
+        engine.openScene(0);
+        options.offscreen = true;
+        options.audio = false;
+        options.frames = 3;
+        options.fixedFrameTime = 1 / 60.f;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        if (auto* gl = test::offscreenContext()) SDL_GL_MakeCurrent(gl->window(), gl->context());
+    }
+};
+
+TEST_F(GameLoopTest, RunsItsFramesAndFeedsSdlPointerEvents) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 100;
+    e.button.y = 200;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_EQ(platform::runWindow(engine, options), 0);
+    EXPECT_EQ(engine.time.frameCount(), 3u);
+    EXPECT_NEAR(engine.time.gameTime(), 3 / 60.0, 1e-6);
+    EXPECT_TRUE(engine.pointer.held());
+    EXPECT_EQ(engine.pointer.position(), (Vec2{100, 200}));
+}
+
+TEST_F(GameLoopTest, QuitEventEndsTheLoop) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    options.frames = -1;
+    EXPECT_EQ(platform::runWindow(engine, options), 0);
+    EXPECT_EQ(engine.time.frameCount(), 0u);
+}
+
+TEST_F(GameLoopTest, TargetFrameRateCapsRealTimeFrames) {
+    engine.time.targetFrameRate = 20;
+    options.fixedFrameTime = 0;
+    options.frames = 6;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::runWindow(engine, options), 0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.25);  // six frames of 50 ms each, at the least
+    EXPECT_LE(engine.time.unscaledFrameTime(), platform::kMaxFrameTime);
+}
+
+TEST(HeadlessLoop, StepsWithAFixedFrameTime) {
+    Engine engine;
+    engine.addScene("empty", [](Scene&) {});
+    engine.openScene(0);
+    platform::runHeadless(engine, 90, 1 / 30.f);
+    EXPECT_EQ(engine.time.frameCount(), 90u);
+    EXPECT_NEAR(engine.time.gameTime(), 3.0, 1e-4);
+}
+
+}  // namespace
