@@ -81,9 +81,8 @@ void buildShopScene(Scene& s) {
         auto& shop = cam.addComponent<CustomizationManager>();
 
         // The display hero: a figure without fighting or steering, turning in its victory pose.
-        // The hero's root is its body's centre; the turntable's scale of 10 keeps the feet on the plate.
+        // The hero's root is at its feet, on the turntable.
         auto& hero = s.createObject("ShopHero");
-        hero.setPosition({0, 10 * kFigureCentre, 0});
         SceneObject& model = addHeroModel(s, hero);
         addCostumeSets(s, hero, model);
         auto& plate = s.createObject("Turntable");
