@@ -81,7 +81,7 @@ void buildShopScene(Scene& s) {
         auto& shop = cam.addComponent<CustomizationManager>();
 
         // The display hero: a figure without fighting or steering, turning in its victory pose.
-        // The hero's root is at its feet, on the turntable.
+        // Figures stand on their root, so the hero's feet are on the plate.
         auto& hero = s.createObject("ShopHero");
         SceneObject& model = addHeroModel(s, hero);
         addCostumeSets(s, hero, model);
