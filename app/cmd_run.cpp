@@ -1,5 +1,6 @@
 // "run": the game itself, in a window, or with --headless for a number of frames without one.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command.h"
 #include "app/game.h"
@@ -43,6 +44,11 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
     }
     kr::platform::WindowOptions window;
     window.frames = frames;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!(x11 && *x11) && !(wayland && *wayland) && !(driver && *driver))
+        std::fprintf(stderr, "kickrun: no display found, running offscreen (--headless skips drawing; Ctrl+C stops)\n");
     return kr::platform::runWindow(*game->engine, window);
 }
 

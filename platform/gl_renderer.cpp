@@ -33,7 +33,7 @@ struct GlRenderer::Frame {
     Mat4 viewProj;
     Mat4 view;
     Vec3 camPos, camRight, camUp;
-    std::vector<MeshRenderer*> opaque;
+    std::vector<std::pair<float, MeshRenderer*>> opaque;  // with the view depth
     std::vector<FigureRenderer*> figures;
     struct Translucent {
         float depth;
@@ -165,7 +165,7 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     if (mr->sharedMaterial->translucent())
                         f.translucent.push_back({f.depthOf(o.position()), rc});
                     else
-                        f.opaque.push_back(mr);
+                        f.opaque.push_back({f.depthOf(o.position()), mr});
                     break;
                 }
                 case RenderKind::Sprite:
@@ -287,7 +287,7 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     f.camUp = camObj.up();
     collect(engine.activeScene(), f);
     collect(engine.persistentScene(), f);
-    for (auto* mr : f.opaque)
+    for (auto [depth, mr] : f.opaque)
         if (mr->blobShadow > 0) {
             Vec3 p = mr->object().position();
             f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
@@ -313,17 +313,20 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
     blobs_ = &f.blobs;
     float color[4];
-    for (auto* mr : f.opaque) {
+    for (auto* fr : f.figures) {
+        drawFigure(*fr);
+        ++stats_.opaque;
+    }
+    // Near to far, so hidden pixels fail the depth test before shading.
+    std::stable_sort(f.opaque.begin(), f.opaque.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto [depth, mr] : f.opaque) {
         toFloats(mr->sharedMaterial->color, color);
         color[3] = 1;
         drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, mr->blobShadow > 0 ? 1.f : 0.f);
         ++stats_.opaque;
     }
 
-    for (auto* fr : f.figures) {
-        drawFigure(*fr);
-        ++stats_.opaque;
-    }
 
     // Translucent pass: far to near, blended, testing but not writing depth.
     std::stable_sort(f.translucent.begin(), f.translucent.end(),

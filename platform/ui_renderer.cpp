@@ -4,6 +4,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_system.h"
+#include "platform/gl_window.h"
 
 namespace kr::platform {
 
@@ -34,15 +36,19 @@ ImU32 toImColor(Color c, float alphaScale = 1.f) {
 
 Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-// Logical screen pixels to drawable pixels: the logical frame fitted and centred.
+// Logical screen pixels to drawable pixels: the logical frame fitted and centred, as the
+// scene is drawn.
 struct ToDrawable {
-    float scale, x0, y0;
+    float sx = 1, sy = 1, x0 = 0, y0 = 0;
     ToDrawable(Vec2 logical, int w, int h) {
-        scale = logical.x > 0 && logical.y > 0 ? std::min(w / logical.x, h / logical.y) : 1.f;
-        x0 = (w - logical.x * scale) * 0.5f;
-        y0 = (h - logical.y * scale) * 0.5f;
+        Viewport v = fitAspect(w, h, int(logical.x), int(logical.y));
+        if (v.width <= 0 || v.height <= 0) return;
+        sx = float(v.width) / logical.x;
+        sy = float(v.height) / logical.y;
+        x0 = float(v.x);
+        y0 = float(v.y);
     }
-    ImVec2 operator()(Vec2 p) const { return {x0 + p.x * scale, y0 + p.y * scale}; }
+    ImVec2 operator()(Vec2 p) const { return {x0 + p.x * sx, y0 + p.y * sy}; }
 };
 
 struct Box {
@@ -146,7 +152,8 @@ bool UiRenderer::init(SDL_Window* window, void* glContext) {
 
     int profile = 0;
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
-    const char* glsl = profile == SDL_GL_CONTEXT_PROFILE_ES ? "#version 300 es" : "#version 330 core";
+    bool es = profile == SDL_GL_CONTEXT_PROFILE_ES;
+    const char* glsl = es ? "#version 300 es" : "#version 330 core";
     if (!ImGui_ImplOpenGL3_Init(glsl)) {
         ImGui::DestroyContext(ctx);
         ImGui::SetCurrentContext(previous);
@@ -198,7 +205,7 @@ void UiRenderer::draw(Engine& engine, int drawableWidth, int drawableHeight) {
 
     ToDrawable map(engine.screenSize, drawableWidth, drawableHeight);
     UiLayout layout(engine.screenSize);
-    float textScale = layout.scale * map.scale;  // reference pixels to drawable pixels
+    float textScale = layout.scale * std::min(map.sx, map.sy);  // reference to drawable pixels
     for (UIElement* e : UiSystem::drawList(engine)) {
         ImGui::PushID(e);
         UiRect r = layout.rectOf(*e);

@@ -8,7 +8,9 @@ namespace kr {
 struct AudioClip {
     int sampleRate = 44100;
     std::vector<float> samples;  // mono, -1..1
-    float seconds() const { return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f; }
+    float seconds() const {
+        return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.f;
+    }
 };
 
 namespace clips {

@@ -26,7 +26,8 @@ bool listenerOn(Engine& engine) {
 
 void mixEngine(Engine& engine, float* out, int frames, int outRate) {
     std::fill(out, out + 2 * size_t(std::max(frames, 0)), 0.f);
-    float master = std::isfinite(engine.masterVolume) ? std::clamp(engine.masterVolume, 0.f, 1.f) : 0.f;
+    float master = engine.masterVolume;
+    master = std::isfinite(master) ? std::clamp(master, 0.f, 1.f) : 0.f;
     float gain = listenerOn(engine) ? master : 0.f;
     for (AudioSource* src : AudioSystem::liveIn(engine)) src->mixInto(out, frames, outRate, gain);
     engine.persistentScene().system<AudioSystem>().noteMixed(engine.time.frameCount());

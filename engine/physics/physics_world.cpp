@@ -532,7 +532,9 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < colliderList.size(); ++i) {
             ColliderRec& r = *colliderList[i];
             if (r.object->placementStamp() <= seenCounter) continue;
-            if (scaleChanged(r)) {
+            // A new parent (which also bumps the stamp) may bring or take away a body.
+            bool ownObject = r.own || (r.body && r.object != r.body->object);
+            if (scaleChanged(r) || (ownObject && findBodyFor(*r.collider) != r.body)) {
                 reattach(r);
             } else if (r.own) {
                 moveOwnToObject(r);

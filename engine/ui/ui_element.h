@@ -13,7 +13,9 @@ inline constexpr Vec2 kUiReferenceSize{540, 960};
 
 struct UiRect {
     Vec2 min, max;
-    bool contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+    }
     Vec2 center() const { return (min + max) * 0.5f; }
     Vec2 size() const { return max - min; }
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio_listener.h"
@@ -115,7 +116,8 @@ TEST_F(AudioFixture, VolumesAndMasterVolumeScaleAndSourcesAdd) {
         float master;
         float expected;
     };
-    for (Case c : {Case{1.f, 0.4f}, Case{0.5f, 0.2f}, Case{0.f, 0.f}, Case{NAN, 0.f}, Case{3.f, 0.4f}}) {
+    const Case cases[] = {{1.f, 0.4f}, {0.5f, 0.2f}, {0.f, 0.f}, {NAN, 0.f}, {3.f, 0.4f}};
+    for (Case c : cases) {
         SCOPED_TRACE(c.master);
         engine.masterVolume = c.master;
         auto out = mix(64);
@@ -239,4 +241,22 @@ TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
     mixer.close();
     mixer.update(engine);  // closed: a no-op, no complaint
     EXPECT_TRUE(mixer.lastMix().empty());
+}
+
+TEST_F(AudioFixture, WithNoDeviceTheMixerStaysClosedAndTheGameGoesOn) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    platform::AudioMixer mixer;
+    EXPECT_FALSE(mixer.open());
+    EXPECT_FALSE(mixer.isOpen());
+    auto& s = source(clips::shot());
+    s.play();
+    mixer.update(engine);
+    engine.step(0.5f);
+    EXPECT_FALSE(s.isPlaying()) << "the frames keep time when nothing mixes";
+    if (was)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

@@ -37,7 +37,9 @@ TEST_F(UiFixture, PressesThatMustNotClick) {
     const Case cases[] = {
         {"disabled button", [](UIButton& b, SceneObject&) { b.setInteractable(false); }, {}},
         {"panel inactive", [](UIButton&, SceneObject& p) { p.setActive(false); }, {}},
-        {"button's object inactive", [](UIButton& b, SceneObject&) { b.object().setActive(false); }, {}},
+        {"button's object inactive",
+         [](UIButton& b, SceneObject&) { b.object().setActive(false); },
+         {}},
         {"component disabled", [](UIButton& b, SceneObject&) { b.setEnabled(false); }, {}},
         {"released outside", [](UIButton&, SceneObject&) {}, {0, 60}},
         {"released on the far side", [](UIButton&, SceneObject&) {}, {150, 0}},

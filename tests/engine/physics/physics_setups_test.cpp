@@ -260,3 +260,148 @@ TEST_F(PhysicsTest, TriggerOnBodyFollowsDynamicBody) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(PhysicsTest, ReparentingUnderABodyJoinsIt) {
+    SceneObject& body = ball("Body", {0, 5, 0}, 0.5f, constraints::kFreezeRotation);
+    body.getComponent<Rigidbody>()->useGravity = false;
+    SceneObject& gun = box("Gun", {3, 5, 0}, {0.5f, 0.5f, 0.5f});
+    auto* gc = gun.getComponent<Collider>();
+    EXPECT_EQ(gc->attachedRigidbody(), nullptr);
+    gun.setParent(&body);
+    step();
+    EXPECT_EQ(gc->attachedRigidbody(), body.getComponent<Rigidbody>());
+    body.getComponent<Rigidbody>()->setVelocity({0, 0, 2});
+    step(25);
+    EXPECT_NEAR(gun.position().z, 1.f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast({3, 10, gun.position().z}, {0, -1, 0}, 20, &hit));
+    EXPECT_EQ(hit.collider, gc);
+    gun.setParent(nullptr);
+    step();
+    EXPECT_EQ(gc->attachedRigidbody(), nullptr);
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(PhysicsTest, SleepingBodyKeepsItsContactAndWakesWhenPushed) {
+    box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    SceneObject& b = ball("Ball", {0, 0.5f, 0});
+    auto& bl = log(b);
+    step(200);
+    auto* rb = b.getComponent<Rigidbody>();
+    ASSERT_TRUE(rb->isSleeping());
+    int stays = bl.stays;
+    step(5);
+    EXPECT_EQ(bl.stays, stays + 5);
+    EXPECT_EQ(bl.ends, 0);
+    // A kinematic pusher wakes it.
+    SceneObject& pusher = ball("Pusher", {-3, 0.5f, 0}, 0.5f, 0, true);
+    for (int i = 0; i < 40; ++i) {
+        pusher.translate({0.1f, 0, 0});
+        step();
+    }
+    EXPECT_FALSE(rb->isSleeping());
+    EXPECT_GT(b.position().x, 0.5f);
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// The hero as the game builds it: a dynamic capsule with frozen rotation, on a floor, moved by
+// setting its position every frame. It passes through a parkour piece by ignoring the piece's
+// body while inside the piece's trigger volume.
+struct Runner : Component {
+    bool passing = true;  // ignore the body when entering the volume
+    bool inTrigger = false, inCollider = false;
+    int solidBegins = 0;
+    Collider* mine() { return object().getComponent<Collider>(); }
+    void onTriggerBegin(Collider& other) override {
+        if (!passing) return;
+        inTrigger = true;
+        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(), *mine());
+    }
+    void onTriggerEnd(Collider& other) override {
+        inTrigger = false;
+        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(), *mine(), false);
+    }
+    void onContactBegin(const Contact& c) override {
+        if (c.other->tag != "Parkour") return;
+        inCollider = true;
+        ++solidBegins;
+    }
+    void onContactEnd(const Contact& c) override {
+        if (c.other->tag == "Parkour") inCollider = false;
+    }
+};
+
+struct ParkourRun : PhysicsTest {
+    SceneObject* piece = nullptr;
+    SceneObject* hero = nullptr;
+    Runner* runner = nullptr;
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        box("Floor", {0, -0.5f, 0}, {10, 1, 30});
+        scene().build([&] {
+            piece = &scene().createObject("Flip");
+            piece->tag = "Parkour";
+            piece->setPosition({0, 0.5f, 5});
+            piece->addComponent<BoxCollider>().size = {3, 1, 1};
+            auto& volume = piece->addComponent<BoxCollider>();
+            volume.size = {3.4f, 2.5f, 2.4f};
+            volume.isTrigger = true;
+            hero = &scene().createObject("Player");
+            hero->tag = "Player";
+            hero->setPosition({0, 0.9f, 0});
+            auto& capsule = hero->addComponent<CapsuleCollider>();
+            capsule.radius = 0.3f;
+            capsule.height = 1.8f;
+            hero->addComponent<Rigidbody>().constraints = constraints::kFreezeRotation;
+            runner = &hero->addComponent<Runner>();
+        });
+        step(10);  // settle on the floor
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (!runner->inCollider) hero->translate({0, 0, 5 * 0.02f});
+            step();
+        }
+    }
+};
+
+TEST_F(ParkourRun, PassesThroughThePiece) {
+    run(100);
+    EXPECT_GT(hero->position().z, 9.f);
+    EXPECT_EQ(runner->solidBegins, 0);
+    EXPECT_FALSE(runner->inTrigger);
+    EXPECT_FALSE(world().isIgnoringCollision(*piece->getComponent<Collider>(), *runner->mine()));
+    EXPECT_NEAR(hero->position().y, 0.9f, 0.05f);
+}
+
+TEST_F(ParkourRun, StoppedByTheBodyThenIgnoringEndsTheContact) {
+    runner->passing = false;
+    // Pushed back by the body, the hero may leave and touch it again while held.
+    for (int i = 0; i < 100 && !runner->inCollider; ++i) run(1);
+    ASSERT_TRUE(runner->inCollider);
+    EXPECT_LT(hero->position().z, 4.4f);
+    int begins = runner->solidBegins;
+    // Ignoring while touching reports the end, so the hero can move on.
+    world().ignoreCollision(*piece->getComponent<Collider>(), *runner->mine());
+    EXPECT_FALSE(runner->inCollider);
+    runner->passing = true;
+    run(100);
+    EXPECT_GT(hero->position().z, 9.f);
+    EXPECT_EQ(runner->solidBegins, begins);
+}
+
+}  // namespace
+}  // namespace kr::test
