@@ -37,6 +37,9 @@ Routine FieldOfView::FindTargetWithDelay(float delay) {
 
 bool FieldOfView::clearSight(Vec3 from, Vec3 dir, float dist) {
     RaycastHit hit;
+    // Roots stand on the floor: a ray along its top would catch the seam where two floors
+    // meet, so the ray runs a hair above it.
+    from.y += kSightLift;
     return !scene().system<PhysicsWorld>().raycast(from, dir, dist, &hit, ~playerMask);
 }
 

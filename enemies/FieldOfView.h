@@ -36,6 +36,8 @@ class FieldOfView : public Component {
 public:
     // Layers 4, 8 and 13: barriers, parkour pieces and trees block the drawn cone.
     static constexpr uint32_t kConeObstacleMask = 8464;
+    // Height above the roots at which the sight ray runs (see clearSight).
+    static constexpr float kSightLift = 0.05f;
 
     float viewRadius = 0;
     float viewAngle = 0;

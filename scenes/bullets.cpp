@@ -32,8 +32,8 @@ SceneObject& buildBullet(Scene& s, int type) {
         mr.sharedMaterial = s.system<MaterialTable>().get(type == 1 ? "bulletCurve" : "bullet",
                                                           type == 1 ? Color(1, 0.35f, 0.9f) : Color(1, 0.8f, 0.15f));
         auto& b = o->addComponent<Bullet>();
-        // Right hand at chest height, clear of the firing enemy's capsules.
-        b.SpawnDifference = {0.25f, 0.3f, 0.9f};
+        // Right hand at chest height above the enemy's feet, clear of its capsules.
+        b.SpawnDifference = {0.25f, 1.05f, 0.9f};
         b.Boom = hitEffectTemplate();
         b.TrailParticle = bulletTrailTemplate();
         b.MuzzleFire = muzzleFlashTemplate();

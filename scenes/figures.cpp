@@ -36,7 +36,6 @@ public:
 SceneObject& addFigure(Scene& scene, SceneObject& root, const char* name, std::shared_ptr<const AnimGraph> graph,
                        const std::string& bodyMaterial, Color fallback) {
     SceneObject& model = scene.createObject(name, &root);
-    model.setLocalPosition({0, -kFigureCentre, 0});
     auto& animator = model.addComponent<Animator>();
     animator.graph = std::move(graph);
     auto& figure = model.addComponent<FigureRenderer>();

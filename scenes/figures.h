@@ -7,10 +7,7 @@ namespace kr {
 class Scene;
 class SceneObject;
 
-// Figures stand with their feet this far below their root: the root is the body's centre, as
-// the hero's and the enemies' capsules are centred on it.
-constexpr float kFigureCentre = 0.8f;
-
+// Figures stand on their root (the feet), 1.6 units tall, facing +z.
 // The hero's model as child 0 of `heroRoot`: Animator with the hero graph and a FigureRenderer.
 SceneObject& addHeroModel(Scene& scene, SceneObject& heroRoot,
                           const std::string& bodyMaterial = "playerMaterial");

@@ -22,7 +22,7 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         hero = &scene.createObject("Player", setup.parent);
         hero->tag = "Player";
         hero->layer = kHeroLayer;
-        hero->setPosition(setup.position + Vec3(0, kHeroHeight * 0.5f, 0));
+        hero->setPosition(setup.position);
         hero->setEulerAngles({0, setup.yaw, 0});
 
         // Child 0 must be the model: both hero components take its animator.
@@ -31,6 +31,7 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         auto& capsule = hero->addComponent<CapsuleCollider>();
         capsule.radius = kHeroRadius;
         capsule.height = kHeroHeight;
+        capsule.center = {0, kHeroHeight * 0.5f, 0};
         auto& body = hero->addComponent<Rigidbody>();
         body.mass = 1;
         body.constraints = constraints::kFreezeRotation;
@@ -47,7 +48,7 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         manager.PlayerDeathSkullShow = skullTemplate();
         manager.skinnedMeshRenderer = model.getComponent<FigureRenderer>();
         // Ribbons from both feet and the hands; the theme recolours them.
-        const Vec3 trailPoints[] = {{-0.12f, -0.75f, 0}, {0.12f, -0.75f, 0}, {-0.3f, 0.05f, 0}, {0.3f, 0.05f, 0}};
+        const Vec3 trailPoints[] = {{-0.12f, 0.05f, 0}, {0.12f, 0.05f, 0}, {-0.3f, 0.85f, 0}, {0.3f, 0.85f, 0}};
         for (Vec3 at : trailPoints) {
             SceneObject& t = scene.createObject("Trail", hero);
             t.setLocalPosition(at);
@@ -58,6 +59,18 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
             manager.trailObjects.push_back(&t);
         }
         hero->addComponent<PlayerMovement>();
+
+        // Kick range: a trigger sphere at chest height just ahead, on a layer that meets only
+        // enemies, so entering it is the kick and nothing else (parkour, bombs) notices it.
+        int enemyLayer = layers::nameToLayer("Enemy");
+        if (enemyLayer < 0) enemyLayer = 10;
+        for (int l = 0; l < kLayerCount; ++l) layers::setCollision(kKickRangeLayer, l, l == enemyLayer);
+        SceneObject& kick = scene.createObject("KickRange", hero);
+        kick.layer = kKickRangeLayer;
+        kick.setLocalPosition({0, 0.9f, 0.35f});
+        auto& range = kick.addComponent<SphereCollider>();
+        range.radius = kKickRange;
+        range.isTrigger = true;
         hero->setActive(setup.active);
     });
     return *hero;

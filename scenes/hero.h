@@ -1,6 +1,7 @@
 #pragma once
 // The hero: the object named "Player" (tag "Player") with its collider, rigid body,
-// PlayerManager, PlayerMovement, the animated figure as child 0, trails and footsteps.
+// PlayerManager, PlayerMovement, the animated figure as child 0, a kick-range trigger, trails
+// and footsteps.
 #include <string>
 
 #include "core/math.h"
@@ -10,15 +11,18 @@ namespace kr {
 class Scene;
 class SceneObject;
 
-// The hero's root is the centre of its body, kHeroHeight / 2 above its feet, so sight rays
-// between roots run clear of the floor.
+// The hero's root stands at its feet, as the enemies' roots do, so the turns towards an
+// enemy or a bomb stay level; its capsule rises kHeroHeight above the root.
 constexpr float kHeroRadius = 0.3f;
 constexpr float kHeroHeight = 1.6f;
 // The hero's physics layer (named "Player"); enemies' playerMask is layerBit(kHeroLayer).
 constexpr int kHeroLayer = 9;
+// The layer of the hero's kick range: it meets only the layer named "Enemy" (10 if unnamed).
+constexpr int kKickRangeLayer = 11;
+constexpr float kKickRange = 0.55f;  // radius of the trigger sphere ahead of the hero
 
 struct HeroSetup {
-    Vec3 position{0, 0, 0};                        // where the feet stand
+    Vec3 position{0, 0, 0};                        // where the feet (the root) stand
     float yaw = 0;                                 // degrees
     SceneObject* parent = nullptr;
     std::string bodyMaterial = "playerMaterial";   // shared material name in the MaterialTable

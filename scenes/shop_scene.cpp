@@ -36,7 +36,7 @@ const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja", "Crown
 
 SceneObject& addCard(Scene& s, int k) {
     int col = k % 4, row = k / 4;
-    Vec2 anchor{0.5f, row == 0 ? 0.6f : 0.78f};
+    Vec2 anchor{0.5f, row == 0 ? 0.645f : 0.822f};
     Vec2 at{float(col) * 128.f - 192.f, 0};
     std::string name = "Card" + std::to_string(k);
     auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160}, {0.18f, 0.2f, 0.28f, 1}, kCardOrder,
@@ -71,8 +71,8 @@ SceneObject& addCard(Scene& s, int k) {
 void buildShopScene(Scene& s) {
     s.build([&] {
         auto& cam = s.createObject("Main Camera");
-        cam.setPosition({0, 7, 42});
-        cam.setForward(Vec3{0, -2, 0} - cam.position());
+        cam.setPosition({0, 12, 48});
+        cam.setForward(Vec3{0, 1.5f, 0} - cam.position());
         s.setMainCamera(&cam);
         cam.addComponent<Camera>().backgroundColor = {0.16f, 0.18f, 0.27f, 1};
         auto& tap = cam.addComponent<AudioSource>();
@@ -81,12 +81,13 @@ void buildShopScene(Scene& s) {
         auto& shop = cam.addComponent<CustomizationManager>();
 
         // The display hero: a figure without fighting or steering, turning in its victory pose.
+        // Figures stand on their root, so the hero's feet are on the plate.
         auto& hero = s.createObject("ShopHero");
         SceneObject& model = addHeroModel(s, hero);
         addCostumeSets(s, hero, model);
         auto& plate = s.createObject("Turntable");
         plate.setLocalPosition({0, -0.3f, 0});
-        plate.setLocalScale({9, 0.6f, 9});
+        plate.setLocalScale({11, 0.6f, 11});
         auto& plateRenderer = plate.addComponent<MeshRenderer>();
         plateRenderer.mesh = Mesh::cylinder();
         plateRenderer.sharedMaterial = s.system<MaterialTable>().get("turntable", {0.3f, 0.33f, 0.45f, 1});

@@ -19,12 +19,11 @@ struct Watcher {
     EnemyManager* enemy = nullptr;
 };
 
-// An enemy root at (0, 0.8, 0) facing +z with a 90 degree cone of radius 6.
+// An enemy root on the floor at the origin facing +z with a 90 degree cone of radius 6.
 Watcher addWatcher(Scene& s, bool sees = true, float resolution = 0.2f) {
     Watcher w;
     w.root = &s.createObject("Enemy");
     w.root->tag = "Enemy";
-    w.root->setPosition({0, 0.8f, 0});
     SceneObject& view = s.createObject("View", w.root);
     auto& mr = view.addComponent<MeshRenderer>();
     w.enemy = &w.root->addComponent<EnemyManager>();
@@ -104,7 +103,7 @@ TEST(FieldOfView, PeriodicSearchMakesAnEnemyInPlainViewAngry) {
     e.fov->FindVisibleTargets();
     EXPECT_TRUE(e.enemy->angryEnemy);
     // Outside the angle the verdict stays as it was.
-    w.hero->setPosition({0, 0.8f, -3});
+    w.hero->setPosition({0, 0, -3});
     e.fov->FindVisibleTargets();
     EXPECT_TRUE(e.enemy->angryEnemy);
 }

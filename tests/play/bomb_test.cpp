@@ -29,13 +29,13 @@ struct BombWorld {
               bombObj = &s.spawn(bombTemplate());
               bombObj->setPosition({0, 0.35f, 0});
           }) {
-        w.hero->setPosition({0, 0.8f, heroZ});
+        w.hero->setPosition({0, 0, heroZ});
         w.play();
     }
     bomb& b() { return *bombObj->getComponent<bomb>(); }
     // Bumps the bomb: a short run into its body from the south.
     void bump() {
-        w.hero->setPosition({0, 0.8f, -0.6f});
+        w.hero->setPosition({0, 0, -0.6f});
         w.stepUntil([&] { return b().countingDown(); }, 1);
     }
 };
@@ -58,7 +58,7 @@ TEST(Bomb, BumpedBombExplodesAfterAboutTwoPointTwoEightSecondsAndKillsTheHeroIns
     bw.bump();
     ASSERT_TRUE(bw.b().countingDown());
     EXPECT_TRUE(bw.b().BombCircle->activeSelf());
-    bw.w.hero->setPosition({0, 0.8f, -1.4f});  // steps back, still inside
+    bw.w.hero->setPosition({0, 0, -1.4f});  // steps back, still inside
     ASSERT_TRUE(bw.w.stepUntil([&] { return !bw.bombObj->activeSelf(); }, 4));
     double took = bw.w.engine.time.gameTime() - start;
     EXPECT_NEAR(took, 137.0 / 60.0, 0.08);
@@ -72,7 +72,7 @@ TEST(Bomb, HeroThatRunsOutOfTheVolumeSurvivesTheBlast) {
     bw.w.step(2);
     bw.bump();
     ASSERT_TRUE(bw.b().countingDown());
-    bw.w.hero->setPosition({0, 0.8f, -4});
+    bw.w.hero->setPosition({0, 0, -4});
     ASSERT_TRUE(bw.w.stepUntil([&] { return !bw.bombObj->activeSelf(); }, 4));
     EXPECT_FALSE(bw.w.gm->hasGameFinished);
     EXPECT_EQ(countNamed(*bw.w.scene, "Blast"), 1u);
@@ -82,7 +82,7 @@ TEST(Bomb, ResetDuringACountdownStopsItAndAfterABlastBringsTheBombBack) {
     BombWorld bw;
     bw.w.step(2);
     bw.bump();
-    bw.w.hero->setPosition({0, 0.8f, -5});
+    bw.w.hero->setPosition({0, 0, -5});
     bw.w.step(30);
     bw.b().ResetBomb();
     EXPECT_FALSE(bw.b().BombCircle->activeSelf());
@@ -92,7 +92,7 @@ TEST(Bomb, ResetDuringACountdownStopsItAndAfterABlastBringsTheBombBack) {
     EXPECT_EQ(countNamed(*bw.w.scene, "Blast"), 0u);
 
     bw.bump();
-    bw.w.hero->setPosition({0, 0.8f, -5});
+    bw.w.hero->setPosition({0, 0, -5});
     ASSERT_TRUE(bw.w.stepUntil([&] { return !bw.bombObj->activeSelf(); }, 4));
     bw.b().ResetBomb();
     EXPECT_TRUE(bw.bombObj->activeSelf());

@@ -25,7 +25,7 @@ size_t countNamed(Scene& s, const std::string& part) {
 TEST(PlayerManager, BlastSlowMotionStartsAtPointFifteenAndEndsExactlyAtOne) {
     SceneObject* bombObj = nullptr;
     PlayWorld w([&](Scene& s, PlayWorld&) { bombObj = &s.createObject("Bomb"); });
-    bombObj->setPosition({3, 0.8f, 0});
+    bombObj->setPosition({3, 0, 0});
     w.play();
     w.step(2);
     manager(w).PlayerInBlastRadius(*bombObj);
@@ -47,25 +47,26 @@ TEST(PlayerManager, BlastSlowMotionStartsAtPointFifteenAndEndsExactlyAtOne) {
     EXPECT_EQ(bodyColor(w), before);
 }
 
-// A bullet from the type-0 template, placed in front of the hero and flying at it.
-SceneObject& fireAt(PlayWorld& w, Vec3 from) {
+// A bullet from the type-0 template at chest height, `offset` from the hero and flying at it.
+SceneObject& fireAt(PlayWorld& w, Vec3 offset) {
     SceneObject& b = w.scene->spawn(bulletTemplate(0));
-    b.setPosition(from);
-    b.setRotation(lookRotation(normalize(w.hero->position() - from)));
+    Vec3 chest = w.hero->position() + Vec3(0, 1, 0);
+    b.setPosition(chest + offset);
+    b.setRotation(lookRotation(normalize(-offset)));
     return b;
 }
 
 TEST(PlayerManager, BulletKillsOnlyWhileTheLevelRuns) {
     PlayWorld w;
     w.step(3);
-    fireAt(w, w.hero->position() + Vec3(0, 0, 1.5f));
+    fireAt(w, {0, 0, 1.5f});
     w.step(60);
     EXPECT_EQ(countNamed(*w.scene, "Bullet"), 0u);  // burst on the hero
     EXPECT_FALSE(manager(w).deadByBullet());
     EXPECT_FALSE(heroAnimator(w).getBool("isDead"));
 
     w.play();
-    fireAt(w, w.hero->position() + Vec3(0, 0, 1.5f));
+    fireAt(w, {0, 0, 1.5f});
     ASSERT_TRUE(w.stepUntil([&] { return manager(w).deadByBullet(); }, 2));
     EXPECT_TRUE(w.gm->hasGameFinished);
     EXPECT_FALSE(w.gm->playerHasWon());
@@ -80,7 +81,7 @@ TEST(PlayerManager, BulletDeathGreysTheBodyAndResetRestoresIt) {
     w.step(2);
     Color initial = w.hero->child(0)->getComponent<FigureRenderer>()->bodyMaterial->color;
     Vec3 home = w.hero->position();
-    fireAt(w, w.hero->position() + Vec3(1.5f, 0, 0));
+    fireAt(w, {1.5f, 0, 0});
     ASSERT_TRUE(w.stepUntil([&] { return manager(w).deadByBullet(); }, 2));
     w.step(60);  // one second of game time
     Color grey = bodyColor(w);
@@ -97,15 +98,21 @@ TEST(PlayerManager, BulletDeathGreysTheBodyAndResetRestoresIt) {
     EXPECT_FALSE(heroAnimator(w).isInState("Death"));
 }
 
-TEST(PlayerManager, RunningIntoAnEnemyVolumeKicksWithSlowMotion) {
+// An enemy's body as the hero's kick range meets it: tag "Enemy" on the enemy layer.
+SceneObject& enemyBody(Scene& s, PlayWorld& pw, Vec3 at) {
+    SceneObject& e = pw.box(s, "Enemy", at, {0.6f, 1.8f, 0.6f});
+    e.tag = "Enemy";
+    e.layer = 10;
+    return e;
+}
+
+TEST(PlayerManager, RunningIntoAnEnemyKicksWithSlowMotionBeforeTouchingIt) {
     SceneObject* enemy = nullptr;
-    PlayWorld w([&](Scene& s, PlayWorld& pw) {
-        enemy = &pw.box(s, "KickVolume", {0.6f, 0.8f, 3}, {1.5f, 1.6f, 1.5f}, true);
-        enemy->tag = "Enemy";
-    });
+    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemy = &enemyBody(s, pw, {0.4f, 0.9f, 3}); });
     w.play();
     w.engine.pointer.press({270, 480});
     ASSERT_TRUE(w.stepUntil([&] { return heroAnimator(w).isInState("Flying Kick"); }, 2));
+    EXPECT_LT(w.hero->position().z, 3 - 0.3f - kHeroRadius);  // the body has not reached it yet
     w.step();
     EXPECT_LT(w.engine.time.timeScale, 1.f);
     // Turned to face the kicked enemy.
@@ -115,10 +122,8 @@ TEST(PlayerManager, RunningIntoAnEnemyVolumeKicksWithSlowMotion) {
     EXPECT_EQ(w.engine.time.physicsStep, 0.02f);
 }
 
-TEST(PlayerManager, IdleHeroInAnEnemyVolumeDoesNotKick) {
-    PlayWorld w([&](Scene& s, PlayWorld& pw) {
-        pw.box(s, "KickVolume", {0, 0.8f, 0}, {1.5f, 1.6f, 1.5f}, true).tag = "Enemy";
-    });
+TEST(PlayerManager, IdleHeroWithAnEnemyInKickRangeDoesNotKick) {
+    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemyBody(s, pw, {0, 0.9f, 0.85f}); });
     w.play();
     w.step(30);
     EXPECT_TRUE(heroAnimator(w).isInState("Idle"));

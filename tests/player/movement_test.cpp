@@ -178,7 +178,7 @@ TEST(PlayerMovement, IdleHeroPushedIntoAPieceIsStoppedByItsBody) {
     w.play();
     w.step(5);
     // Not running: no trigger volume here, so the body stops the hero's lunge-free steps.
-    w.hero->setPosition({0, 0.8f, 0.45f});
+    w.hero->setPosition({0, 0, 0.45f});
     auto* steering = w.hero->getComponent<PlayerMovement>();
     ASSERT_TRUE(w.stepUntil([&] { return steering->blocked(); }, 1));
     float z0 = w.hero->position().z;

@@ -1,0 +1,92 @@
+// One run as a player makes it, on the real local services: the set-up scene, the level scene
+// once the social SDK reports back, the skin shop and back, all by tapping; then the analytics
+// file in the data folder.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/settings_keys.h"
+#include "engine/scene/engine.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_system.h"
+#include "monetization/GameSetUpManager.h"
+#include "scenes/game_scenes.h"
+#include "services/local_services.h"
+#include "tests/services/temp_dir.h"
+
+using namespace kr;
+
+namespace {
+
+struct EndToEnd : ::testing::Test {
+    test::TempDir dir;
+    std::unique_ptr<LocalServices> local;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        LocalServicesOptions o;
+        o.reachable = true;
+        o.seed = 5;
+        o.ads.bannerRefresh = 0;
+        o.log = [](const std::string&) {};
+        o.settings.log = o.log;
+        local = LocalServices::create(dir.path(), o);
+        engine = std::make_unique<Engine>(local->view());
+        registerScenes(*engine);
+        engine->openScene(kSetUpScene);
+    }
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 1 / 60.f) engine->step(1 / 60.f);
+    }
+    void tap(const std::string& name) {
+        auto* b = findWidget<UIButton>(*engine, name);
+        ASSERT_TRUE(b && b->clickable()) << name;
+        Vec2 at = screenRectOf(*engine, *b).center();
+        engine->pointer.press(at);
+        engine->step(1 / 60.f);
+        engine->pointer.release(at);
+        run(0.1f);
+    }
+    std::vector<std::string> fileEventNames() {
+        local->analytics().flush();
+        std::vector<std::string> out;
+        std::istringstream in(test::readFile(local->analytics().path()));
+        for (std::string line; std::getline(in, line);) {
+            auto e = parseJsonLine(line);
+            EXPECT_TRUE(e) << line;
+            if (e) out.push_back(e->name);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, SetUpToLevelToShopAndBackByTapping) {
+    EXPECT_EQ(engine->activeSceneIndex(), kSetUpScene);
+    run(1.5f);
+    ASSERT_EQ(engine->activeSceneIndex(), kLevelScene);
+    tap("AcceptGDPR");
+    EXPECT_EQ(local->settings().getInt(keys::NeedToShowGDPR), 1);
+
+    tap("ShopButton");
+    ASSERT_EQ(engine->activeSceneIndex(), kShopScene);
+    tap("Card0");
+    tap("BackButton");
+    ASSERT_EQ(engine->activeSceneIndex(), kLevelScene);
+    EXPECT_NE(GameSetUpManager::Instance, nullptr);
+
+    tap("SettingsButton");
+    tap("SoundSwitch");
+    tap("CloseSettings");
+    EXPECT_EQ(local->settings().getInt(keys::Volume, 1), 0);
+    tap("PlayButton");
+
+    std::vector<std::string> names = fileEventNames();
+    auto count = [&](const char* n) { return std::count(names.begin(), names.end(), n); };
+    EXPECT_EQ(count("tutorial"), 2);  // each load of the demo level
+    EXPECT_EQ(count("level_start"), 1);
+    EXPECT_EQ(count("skin_unlock"), 0);  // skin 0 was owned already
+    EXPECT_GE(count("video_ads_watch"), 1);  // the banner's load in the level scene
+    EXPECT_EQ(names.back(), "level_start");
+}
