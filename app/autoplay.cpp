@@ -444,6 +444,17 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
             engine.step(options.frameTime);
             continue;
         }
+        // Kills as the enemy counter shows them, also the one that ends the level.
+        if (gm && playing) {
+            int now = gm->enemiesStanding();
+            while (standing > now) {
+                --standing;
+                ++result.kills;
+                std::snprintf(buf, sizeof buf, "level %d kill %d/%d at %.1fs", level, total - standing, total,
+                              engine.time.gameTime() - attemptStart);
+                print(buf);
+            }
+        }
         if (gm && !gm->hasGameFinished) {
             if (!playing) {
                 playing = true;
@@ -490,17 +501,6 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                 result.gaveUp = true;
                 result.reason = "level lost on every try";
                 break;
-            }
-        }
-        // Kills and the death, as the HUD and the hero show them.
-        if (gm && playing) {
-            int now = gm->enemiesStanding();
-            while (standing > now) {
-                --standing;
-                ++result.kills;
-                std::snprintf(buf, sizeof buf, "level %d kill %d/%d at %.1fs", level, total - standing, total,
-                              engine.time.gameTime() - attemptStart);
-                print(buf);
             }
         }
         if (!gm || gm->hasGameFinished) {

@@ -22,7 +22,7 @@ int parseCount(const std::string& text, int lo, int hi) {
 
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
     bool autoplay = false;
-    int level = -1, levels = 1, tries = 3;
+    int level = -1, levels = 1, tries = 3, seed = -1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -42,6 +42,8 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             if ((levels = value("a count", 1, 100000)) < 0) return 2;
         } else if (a == "--tries") {
             if ((tries = value("a count", 1, 1000)) < 0) return 2;
+        } else if (a == "--seed") {
+            if ((seed = value("a seed", 0, 1000000000)) < 0) return 2;
         } else {
             std::fprintf(stderr, "kickrun play: unexpected argument '%s'\n", a.c_str());
             return 2;
@@ -52,7 +54,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                                               : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
-    auto game = kr::app::makeGame(options);
+    // Headless runs replay exactly unless a seed says otherwise.
+    if (options.headless && seed < 0) seed = 1;
+    kr::app::Options wired = options;
+    if (seed >= 0) wired.services.seed = uint32_t(seed);
+    auto game = kr::app::makeGame(wired);
     kr::Engine& engine = *game->engine;
     if (level >= 0) {
         if (!engine.services.settings) {
@@ -75,6 +81,9 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
     return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
 }
 
-KICKRUN_COMMAND("play", "[--level N] [--autoplay [--levels K] [--tries T]]  play from level N", play);
+KICKRUN_COMMAND("play",
+                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S]]  play from level N\n"
+                "                   (--autoplay with --headless: the built-in player plays K levels)",
+                play);
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
 // Subcommands of the executable. Each lives in its own file under app/ and registers itself
 // with a static KICKRUN_COMMAND, so adding one touches no other file.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "services/local_services.h"
 
 namespace kr::app {
 
@@ -10,6 +13,7 @@ namespace kr::app {
 struct Options {
     std::string dataDir;  // empty: the per-user default
     bool headless = false;
+    LocalServicesOptions services;  // --ad-fill, --ad-latency, ... (see --help)
 };
 
 struct Command {

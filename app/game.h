@@ -4,15 +4,17 @@
 
 #include "app/command.h"
 #include "engine/scene/engine.h"
+#include "services/local_services.h"
 
 namespace kr::app {
 
 struct Game {
-    std::shared_ptr<void> serviceStorage;  // owns what engine.services points at
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<LocalServices> services;  // what engine->services points at
+    std::unique_ptr<Engine> engine;           // declared last: goes first, while services live
 };
 
-// Builds the services for `options`, registers the scenes and opens the set-up scene.
+// Builds the services for `options` (saved data in its data folder), registers the scenes and
+// opens the set-up scene.
 std::unique_ptr<Game> makeGame(const Options& options);
 
 }  // namespace kr::app

@@ -34,9 +34,10 @@ void usage(FILE* out) {
         "options:\n"
         "  --help            show this text\n"
         "  --data-dir DIR    where saved data lives (default: a per-user folder)\n"
-        "  --headless        run without a window\n"
-        "commands:\n",
+        "  --headless        run without a window\n",
         out);
+    std::fputs(kr::serviceOptionsUsage(), out);
+    std::fputs("commands:\n", out);
     for (const auto& c : commands()) std::fprintf(out, "  %s %s\n", c.name, c.usage);
 }
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
         } else {
             rest.push_back(a);
         }
+    }
+    if (std::string err = kr::parseServiceOptions(rest, options.services); !err.empty()) {
+        std::fprintf(stderr, "kickrun: %s\n", err.c_str());
+        return 2;
     }
     std::string name = "run";
     if (!rest.empty() && findCommand(rest.front())) {

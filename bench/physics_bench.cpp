@@ -14,7 +14,8 @@ namespace {
 
 constexpr uint32_t kViewMask = 8464;  // layers 4, 8 and 13, the view cone's obstacles
 
-SceneObject& staticBox(Scene& s, const char* name, Vec3 pos, Vec3 size, int layer, bool trigger = false) {
+SceneObject& staticBox(Scene& s, const char* name, Vec3 pos, Vec3 size, int layer,
+                       bool trigger = false) {
     auto& o = s.createObject(name);
     o.setPosition(pos);
     o.layer = layer;
@@ -49,11 +50,13 @@ Level buildLevel(Scene& s, int treesPerFloor, int piecesPerFloor, int enemies, b
                 tree.layer = 13;
                 auto& cap = tree.addComponent<CapsuleCollider>();
                 cap.radius = 0.3f;
-                if (treeBodies) tree.addComponent<Rigidbody>().constraints = constraints::kFreezeAll;
+                if (treeBodies)
+                    tree.addComponent<Rigidbody>().constraints = constraints::kFreezeAll;
             }
             for (int p = 0; p < piecesPerFloor; ++p) {
-                auto& piece = staticBox(s, "Flip", c + Vec3{rnd.range(-2.f, 2.f), 0.5f, rnd.range(-3.f, 3.f)},
-                                        {2, 1, 0.5f}, 9);
+                auto& piece =
+                    staticBox(s, "Flip", c + Vec3{rnd.range(-2.f, 2.f), 0.5f, rnd.range(-3.f, 3.f)},
+                              {2, 1, 0.5f}, 9);
                 piece.tag = "Parkour";
                 auto& t = piece.addComponent<BoxCollider>();
                 t.size = {2.4f, 2, 1.5f};
@@ -102,7 +105,8 @@ struct BenchScene {
     PhysicsWorld& world() { return scene().system<PhysicsWorld>(); }
 };
 
-void runRays(benchmark::State& state, PhysicsWorld& world, float length, uint32_t mask, Vec3 lo, Vec3 hi) {
+void runRays(benchmark::State& state, PhysicsWorld& world, float length, uint32_t mask, Vec3 lo,
+             Vec3 hi) {
     Random rnd(3);
     constexpr int kRays = 2000;
     std::vector<Vec3> origins(kRays), dirs(kRays);
@@ -120,8 +124,8 @@ void runRays(benchmark::State& state, PhysicsWorld& world, float length, uint32_
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * kRays);
     // Seconds per ray, printed with its prefix (n for nanoseconds).
-    state.counters["per_ray"] =
-        benchmark::Counter(kRays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_ray"] = benchmark::Counter(
+        kRays, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hit_share"] = double(hits) / double(state.iterations() * kRays);
 }
 
@@ -151,21 +155,23 @@ static void BM_Raycast10UnitsLargestLevel(benchmark::State& state) {
 BENCHMARK(BM_Raycast10UnitsLargestLevel);
 
 // One physics step: 8 floors x (4 barriers + 30 trees + 3 parkour pieces) + 20 bodies moved by
-// code every step (as agents move enemies).
+// code every step (as agents move enemies). Argument 1: trees still carry their frozen bodies
+// (their first 0.25 s); 0: settled trees without bodies.
 static void BM_PhysicsStepLevel(benchmark::State& state) {
     BenchScene b;
-    Level level = buildLevel(b.scene(), 30, 3, 20, true);
+    Level level = buildLevel(b.scene(), 30, 3, 20, state.range(0) != 0);
     PhysicsWorld& world = b.world();
     world.physicsStep(0.02f);
     float t = 0;
     for (auto _ : state) {
         t += 0.02f;
         for (size_t i = 0; i < level.enemies.size(); ++i)
-            level.enemies[i]->setPosition(level.enemyHome[i] + Vec3{std::sin(t + float(i)), 0, std::cos(t)});
+            level.enemies[i]->setPosition(level.enemyHome[i] +
+                                          Vec3{std::sin(t + float(i)), 0, std::cos(t)});
         world.physicsStep(0.02f);
     }
 }
-BENCHMARK(BM_PhysicsStepLevel);
+BENCHMARK(BM_PhysicsStepLevel)->Arg(0)->Arg(1);
 
 // The largest level with 24 moving enemies and 2 ragdolls falling onto their floors.
 static void BM_PhysicsStepLargestLevelRagdolls(benchmark::State& state) {
@@ -178,11 +184,13 @@ static void BM_PhysicsStepLargestLevelRagdolls(benchmark::State& state) {
     for (auto _ : state) {
         t += 0.02f;
         for (size_t i = 0; i < level.enemies.size(); ++i)
-            level.enemies[i]->setPosition(level.enemyHome[i] + Vec3{std::sin(t + float(i)), 0, std::cos(t)});
+            level.enemies[i]->setPosition(level.enemyHome[i] +
+                                          Vec3{std::sin(t + float(i)), 0, std::cos(t)});
         // Keep the ragdolls awake and falling.
         if (int(t * 50) % 100 == 0)
             for (size_t i = 0; i < level.parts.size(); ++i)
-                level.parts[i]->setPosition(Vec3{8.f * float(i / 6 % 2), 3.f + 0.35f * float(i % 6), 5.f + 10.f * float(i / 6)});
+                level.parts[i]->setPosition(Vec3{8.f * float(i / 6 % 2), 3.f + 0.35f * float(i % 6),
+                                                 5.f + 10.f * float(i / 6)});
         world.physicsStep(0.02f);
     }
 }

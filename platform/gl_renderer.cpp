@@ -88,6 +88,7 @@ void GlRenderer::shutdown() {
         glDeleteBuffers(1, &m.ebo);
     }
     meshes_.clear();
+    figureMeshes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     lit_.destroy();
@@ -234,10 +235,26 @@ void GlRenderer::drawFigure(const FigureRenderer& fr) {
     float body[4], piece[4];
     toFloats(fr.bodyMaterial ? fr.bodyMaterial->color : Color::white(), body);
     body[3] = 1;
+    // The whole body as one mesh in world space: one draw instead of one per block.
+    // A buffer per figure of the frame: refilling one buffer that a queued draw still reads
+    // would make the driver wait for that draw.
+    if (figuresDrawn_ >= figureMeshes_.size()) {
+        figureMeshes_.push_back(std::make_shared<Mesh>());
+        figureMeshes_.back()->closed = true;
+    }
+    const auto& mesh = figureMeshes_[figuresDrawn_++];
+    Mesh& all = *mesh;
+    all.vertices.clear();
+    all.indices.clear();
     for (const auto& part : FigureRenderer::bodyParts()) {
         Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-        drawMesh(part.round ? Mesh::sphere() : Mesh::box(), m, body, 1.f);
+        const Mesh& block = part.round ? *Mesh::sphere() : *Mesh::box();
+        auto base = uint32_t(all.vertices.size());
+        for (Vec3 v : block.vertices) all.vertices.push_back(m.transformPoint(v));
+        for (uint32_t i : block.indices) all.indices.push_back(base + i);
     }
+    all.markChanged();
+    drawMesh(mesh, Mat4{}, body, 1.f);
     for (const auto& p : fr.pieces) {
         if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
         const float* color = body;
@@ -313,6 +330,7 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
     blobs_ = &f.blobs;
     float color[4];
+    figuresDrawn_ = 0;
     for (auto* fr : f.figures) {
         drawFigure(*fr);
         ++stats_.opaque;

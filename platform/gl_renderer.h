@@ -76,6 +76,8 @@ private:
     std::vector<FlatVertex> scratch_;
     const std::vector<float>* blobs_ = nullptr;  // this frame's shadows: x, y, z, radius
     std::vector<float> nearBlobs_;
+    std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame
+    size_t figuresDrawn_ = 0;
     GLint lastBlobCount_ = 0;
 };
 

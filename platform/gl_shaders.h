@@ -44,8 +44,10 @@ void main() {
         shade = min(shade, 1.0 - 0.5 * s);
     }
     vec3 c = uColor.rgb * light * shade;
-    float rim = pow(1.0 - max(dot(n, toCam), 0.0), 3.0);
-    c += uRim * rim * vec3(0.6);
+    if (uRim > 0.0) {
+        float k = 1.0 - max(dot(n, toCam), 0.0);
+        c += uRim * k * k * k * vec3(0.6);
+    }
     fragColor = vec4(c, uColor.a);
 }
 )";

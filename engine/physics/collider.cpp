@@ -184,8 +184,9 @@ Bounds CapsuleCollider::bounds() const {
     worldSegment(a, b);
     float r = scaledRadius();
     Bounds ba = pointBounds(a, r), bb = pointBounds(b, r);
-    return {{std::min(ba.min.x, bb.min.x), std::min(ba.min.y, bb.min.y), std::min(ba.min.z, bb.min.z)},
-            {std::max(ba.max.x, bb.max.x), std::max(ba.max.y, bb.max.y), std::max(ba.max.z, bb.max.z)}};
+    return {
+        {std::min(ba.min.x, bb.min.x), std::min(ba.min.y, bb.min.y), std::min(ba.min.z, bb.min.z)},
+        {std::max(ba.max.x, bb.max.x), std::max(ba.max.y, bb.max.y), std::max(ba.max.z, bb.max.z)}};
 }
 
 bool CapsuleCollider::containsPoint(Vec3 p) const {

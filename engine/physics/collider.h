@@ -32,7 +32,7 @@ enum class ColliderShape { Box, Sphere, Capsule };
 struct ShapeDesc {
     ColliderShape shape = ColliderShape::Box;
     Vec3 center;
-    Vec3 size{1, 1, 1};  // box
+    Vec3 size{1, 1, 1};   // box
     float radius = 0.5f;  // sphere, capsule
     float height = 2.f;   // capsule, caps included
     int direction = 1;    // capsule axis
@@ -40,7 +40,7 @@ struct ShapeDesc {
 };
 
 class Collider : public Component {
-public:
+  public:
     using Shape = ColliderShape;
 
     Collider();
@@ -76,11 +76,11 @@ public:
     void onDeactivate() override;
     void onDestroy() override;
 
-protected:
+  protected:
     // Re-creates the Bullet shape after a shape field changed at run time.
     void shapeChanged();
 
-private:
+  private:
     friend class PhysicsWorld;
     PhysicsWorld* world_ = nullptr;
     physics_detail::ColliderRec* rec_ = nullptr;
@@ -88,7 +88,7 @@ private:
 };
 
 class BoxCollider : public Collider {
-public:
+  public:
     /// Edge lengths in the object's frame.
     Vec3 size{1, 1, 1};
     void setSize(Vec3 s);
@@ -104,20 +104,22 @@ public:
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     void setRadius(float r);
     /// Radius after the largest axis of the object's lossy scale.
     float scaledRadius() const;
 
     Shape shape() const override { return Shape::Sphere; }
-    ShapeDesc describe() const override { return {Shape::Sphere, center, {1, 1, 1}, radius, 2.f, 1}; }
+    ShapeDesc describe() const override {
+        return {Shape::Sphere, center, {1, 1, 1}, radius, 2.f, 1};
+    }
     Bounds bounds() const override;
     bool containsPoint(Vec3 worldPoint) const override;
 };
 
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     /// Full length along the axis, caps included.
     float height = 2.f;

@@ -10,7 +10,9 @@ namespace kr {
 constexpr int kLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xffffffffu;
 // Bit of a layer in a mask; 0 for numbers outside 0-31.
-constexpr uint32_t layerBit(int layer) { return layer >= 0 && layer < kLayerCount ? (1u << layer) : 0u; }
+constexpr uint32_t layerBit(int layer) {
+    return layer >= 0 && layer < kLayerCount ? (1u << layer) : 0u;
+}
 
 namespace layers {
 

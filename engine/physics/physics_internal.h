@@ -65,6 +65,15 @@ struct BodyRec : RecBase {
     uint32_t constraints = 0;
 };
 
+inline RecBase* recOf(const btCollisionObject* o) {
+    return o ? static_cast<RecBase*>(o->getUserPointer()) : nullptr;
+}
+
+// Closest hit of a ray (unit `dir`) among the broadphase's objects; colliders that contain the
+// origin are skipped.
+bool castRay(btBroadphaseInterface& broadphase, Vec3 origin, Vec3 dir, float length, uint32_t mask,
+             bool triggers, RaycastHit* hit);
+
 struct PairKey {
     uint64_t a = 0, b = 0;  // collider serials, a < b
     bool operator==(const PairKey&) const = default;

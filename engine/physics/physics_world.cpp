@@ -41,8 +41,6 @@ BodyRec* bodyOfRec(RecBase* r) {
     return r->kind == RecKind::Body ? static_cast<BodyRec*>(r) : static_cast<ColliderRec*>(r)->body;
 }
 
-RecBase* recOf(const btCollisionObject* o) { return o ? static_cast<RecBase*>(o->getUserPointer()) : nullptr; }
-
 // The one collider of a Bullet object, or null for a body compound of several.
 ColliderRec* singleCollider(RecBase* r) {
     if (!r) return nullptr;
@@ -264,10 +262,12 @@ struct PhysicsWorld::Impl {
         b.kinematic = rb.followsPlacement();
 
         b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
-        for (ColliderRec* r : b.solids) b.compound->addChildShape(childTransform(*r, b), r->shape.get());
+        for (ColliderRec* r : b.solids)
+            b.compound->addChildShape(childTransform(*r, b), r->shape.get());
         if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.01f);
-        btCollisionShape* shape = b.solids.empty() ? static_cast<btCollisionShape*>(b.placeholder.get())
-                                                   : b.compound.get();
+        btCollisionShape* shape = b.solids.empty()
+                                      ? static_cast<btCollisionShape*>(b.placeholder.get())
+                                      : b.compound.get();
 
         float mass = b.kinematic ? 0.f : std::max(rb.mass, 1e-4f);
         btVector3 inertia(0, 0, 0);
@@ -279,14 +279,17 @@ struct PhysicsWorld::Impl {
         btRigidBody& body = *b.body;
         body.setUserPointer(static_cast<RecBase*>(&b));
         if (b.kinematic) {
-            body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body.setCollisionFlags(body.getCollisionFlags() |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
             body.setActivationState(DISABLE_DEACTIVATION);
         } else {
             uint32_t c = rb.constraints;
             using namespace constraints;
-            body.setLinearFactor(btVector3((c & kFreezePositionX) ? 0 : 1, (c & kFreezePositionY) ? 0 : 1,
+            body.setLinearFactor(btVector3((c & kFreezePositionX) ? 0 : 1,
+                                           (c & kFreezePositionY) ? 0 : 1,
                                            (c & kFreezePositionZ) ? 0 : 1));
-            body.setAngularFactor(btVector3((c & kFreezeRotationX) ? 0 : 1, (c & kFreezeRotationY) ? 0 : 1,
+            body.setAngularFactor(btVector3((c & kFreezeRotationX) ? 0 : 1,
+                                            (c & kFreezeRotationY) ? 0 : 1,
                                             (c & kFreezeRotationZ) ? 0 : 1));
             auto damping = [](float d) { return d > 0 ? 1.f - std::exp(-d) : 0.f; };
             body.setDamping(damping(rb.drag), damping(rb.angularDrag));
@@ -386,7 +389,8 @@ struct PhysicsWorld::Impl {
                 // Bullet's normal points from body 1 towards body 0.
                 Vec3 normal = fromBt(pt.m_normalWorldOnB);
                 if (acc.a != c0) normal = -normal;
-                Vec3 point = (fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f;
+                Vec3 point =
+                    (fromBt(pt.getPositionWorldOnA()) + fromBt(pt.getPositionWorldOnB())) * 0.5f;
                 acc.points.push_back({point, normal, float(pt.getDistance())});
             }
         }
@@ -438,13 +442,19 @@ struct PhysicsWorld::Impl {
             if (c->destroyed()) continue;
             if (!receiver.activeInHierarchy() || receiver.dying()) return;
             if (trigger) {
-                if (type == EventType::Begin) c->onTriggerBegin(other);
-                else if (type == EventType::Stay) c->onTriggerStay(other);
-                else c->onTriggerEnd(other);
+                if (type == EventType::Begin)
+                    c->onTriggerBegin(other);
+                else if (type == EventType::Stay)
+                    c->onTriggerStay(other);
+                else
+                    c->onTriggerEnd(other);
             } else {
-                if (type == EventType::Begin) c->onContactBegin(contact);
-                else if (type == EventType::Stay) c->onContactStay(contact);
-                else c->onContactEnd(contact);
+                if (type == EventType::Begin)
+                    c->onContactBegin(contact);
+                else if (type == EventType::Stay)
+                    c->onContactStay(contact);
+                else
+                    c->onContactEnd(contact);
             }
         }
     }
@@ -499,8 +509,13 @@ struct PhysicsWorld::Impl {
     void moveBodyToObject(BodyRec& b) {
         if (!b.body) return;
         btTransform t = objectTransform(*b.object);
+        // A jump no step could make (a retry's reset) is a teleport: no velocity, no push.
+        constexpr btScalar kTeleport = 1.5f;
+        bool teleport =
+            (t.getOrigin() - b.body->getWorldTransform().getOrigin()).length() > kTeleport;
         b.motion->setWorldTransform(t);
         b.body->setWorldTransform(t);
+        if (b.kinematic && teleport) b.body->setInterpolationWorldTransform(t);
         if (!b.kinematic) {
             b.body->setInterpolationWorldTransform(t);
             b.body->activate(true);
@@ -547,7 +562,8 @@ struct PhysicsWorld::Impl {
         }
         for (BodyRec* b : childMoved) {
             for (int i = 0; i < int(b->solids.size()); ++i)
-                b->compound->updateChildTransform(i, childTransform(*b->solids[size_t(i)], *b), true);
+                b->compound->updateChildTransform(i, childTransform(*b->solids[size_t(i)], *b),
+                                                  true);
             world.updateSingleAabb(b->body.get());
         }
         seenCounter = scene.placementCounter();
@@ -563,8 +579,9 @@ struct PhysicsWorld::Impl {
         }
         for (BodyRec* b : bodyList) {
             Rigidbody& rb = *b->rb;
-            if (b->mass != rb.mass || b->useGravity != rb.useGravity || b->isKinematic != rb.isKinematic ||
-                b->constraints != rb.constraints || b->drag != rb.drag || b->angularDrag != rb.angularDrag)
+            if (b->mass != rb.mass || b->useGravity != rb.useGravity ||
+                b->isKinematic != rb.isKinematic || b->constraints != rb.constraints ||
+                b->drag != rb.drag || b->angularDrag != rb.angularDrag)
                 rebuildBody(*b);
         }
     }
@@ -573,7 +590,8 @@ struct PhysicsWorld::Impl {
         for (BodyRec* b : bodyList) {
             if (b->kinematic || !b->body || !b->body->isActive()) continue;
             const btTransform& t = b->body->getWorldTransform();
-            b->object->setPositionAndRotation(fromBt(t.getOrigin()), normalize(fromBt(t.getRotation())));
+            b->object->setPositionAndRotation(fromBt(t.getOrigin()),
+                                              normalize(fromBt(t.getRotation())));
         }
         for (BodyRec* b : bodyList) {
             if (b->kinematic || !b->body || !b->body->isActive()) continue;
@@ -622,7 +640,8 @@ PhysicsWorld::Impl::~Impl() {
 
 // PhysicsWorld.
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : SceneSystem(scene), impl_(std::make_unique<Impl>(*this)) {}
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : SceneSystem(scene), impl_(std::make_unique<Impl>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
     for (auto& [c, r] : impl_->colliders) const_cast<Collider*>(c)->world_ = nullptr;
@@ -781,190 +800,13 @@ bool PhysicsWorld::isIgnoringCollision(const Collider& a, const Collider& b) con
     return impl_->ignored.count(makeKey(a, b)) != 0;
 }
 
-// Ray casts: Bullet's broadphase finds the candidates, exact shape tests decide. Bullet's own
-// convex casts cost several times more per candidate, and the view cones cast thousands of rays.
-
-namespace {
-
-struct ShapeHit {
-    btScalar t;
-    btVector3 normal;  // shape-local
-};
-
-// Ray (o + t d, t in [0, maxT]) against a shape in its own frame; false when missed or when
-// the origin lies inside.
-bool rayBox(const btVector3& h, const btVector3& o, const btVector3& d, btScalar maxT, ShapeHit& out) {
-    btScalar tMin = 0, tMax = maxT;
-    int axis = -1;
-    btScalar sign = 0;
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(o[i]) > h[i]) inside = false;
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (std::fabs(o[i]) > h[i]) return false;
-            continue;
-        }
-        btScalar inv = 1 / d[i];
-        btScalar t0 = (-h[i] - o[i]) * inv, t1 = (h[i] - o[i]) * inv;
-        btScalar s = -1;
-        if (t0 > t1) {
-            std::swap(t0, t1);
-            s = 1;
-        }
-        if (t0 > tMin) {
-            tMin = t0;
-            axis = i;
-            sign = s;
-        }
-        tMax = std::min(tMax, t1);
-        if (tMin > tMax) return false;
-    }
-    if (inside || axis < 0) return false;
-    out.t = tMin;
-    out.normal = btVector3(0, 0, 0);
-    out.normal[axis] = sign;
-    return true;
-}
-
-// Entry into a sphere at centre c; the caller has ruled out an origin inside.
-bool raySphere(const btVector3& c, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT,
-               ShapeHit& out) {
-    btVector3 m = o - c;
-    btScalar b = m.dot(d);
-    btScalar cc = m.length2() - r * r;
-    if (cc > 0 && b > 0) return false;
-    btScalar disc = b * b - cc;
-    if (disc < 0) return false;
-    btScalar t = -b - std::sqrt(disc);
-    if (t < 0 || t > maxT) return false;
-    out.t = t;
-    out.normal = (m + d * t) / r;
-    return true;
-}
-
-bool rayCapsule(int up, btScalar half, btScalar r, const btVector3& o, const btVector3& d, btScalar maxT,
-                ShapeHit& out) {
-    btVector3 onAxis(0, 0, 0);
-    onAxis[up] = std::max(-half, std::min(half, o[up]));
-    if ((o - onAxis).length2() <= r * r) return false;  // starts inside
-    bool found = false;
-    ShapeHit h;
-    // The side of the cylinder between the caps.
-    int a = (up + 1) % 3, b = (up + 2) % 3;
-    btScalar qa = d[a] * d[a] + d[b] * d[b];
-    if (qa > 1e-12f) {
-        btScalar qb = o[a] * d[a] + o[b] * d[b];
-        btScalar qc = o[a] * o[a] + o[b] * o[b] - r * r;
-        btScalar disc = qb * qb - qa * qc;
-        if (disc >= 0) {
-            btScalar t = (-qb - std::sqrt(disc)) / qa;
-            btScalar y = o[up] + d[up] * t;
-            if (t >= 0 && t <= maxT && std::fabs(y) <= half) {
-                out.t = t;
-                out.normal = btVector3(0, 0, 0);
-                out.normal[a] = (o[a] + d[a] * t) / r;
-                out.normal[b] = (o[b] + d[b] * t) / r;
-                maxT = t;
-                found = true;
-            }
-        }
-    }
-    for (btScalar end : {-half, half}) {
-        btVector3 c(0, 0, 0);
-        c[up] = end;
-        if (raySphere(c, r, o, d, maxT, h)) {
-            out = h;
-            maxT = h.t;
-            found = true;
-        }
-    }
-    return found;
-}
-
-bool rayShape(const ColliderRec& r, const btTransform& world, const btVector3& from, const btVector3& dir,
-              btScalar maxT, ShapeHit& out) {
-    btVector3 o = world.invXform(from);
-    btVector3 d = world.getBasis().transpose() * dir;
-    const btCollisionShape* s = r.shape.get();
-    switch (r.desc.shape) {
-        case ColliderShape::Box:
-            return rayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), o, d, maxT, out);
-        case ColliderShape::Sphere: {
-            btScalar rad = static_cast<const btSphereShape*>(s)->getRadius();
-            if (o.length2() <= rad * rad) return false;
-            return raySphere(btVector3(0, 0, 0), rad, o, d, maxT, out);
-        }
-        case ColliderShape::Capsule: {
-            auto* c = static_cast<const btCapsuleShape*>(s);
-            return rayCapsule(c->getUpAxis(), c->getHalfHeight(), c->getRadius(), o, d, maxT, out);
-        }
-    }
-    return false;
-}
-
-struct RayQuery : btBroadphaseRayCallback {
-    RayQuery(const btVector3& from, const btVector3& dir, btScalar length, uint32_t mask, bool triggers)
-        : from(from), dir(dir), best(length), mask(mask), triggers(triggers) {
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = length;
-    }
-    btVector3 from, dir;
-    btScalar best;
-    uint32_t mask;
-    bool triggers;
-    ColliderRec* hit = nullptr;
-    btVector3 normal;
-
-    bool accepts(const ColliderRec& r) const {
-        // The object's layer as it is now: code may have changed it since the last step.
-        return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
-    }
-    void test(ColliderRec& r, const btTransform& world) {
-        if (!accepts(r)) return;
-        ShapeHit h;
-        if (!rayShape(r, world, from, dir, best, h)) return;
-        best = h.t;
-        hit = &r;
-        normal = world.getBasis() * h.normal;
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        RecBase* base = recOf(o);
-        if (!base) return true;
-        const btTransform& t = o->getWorldTransform();
-        if (base->kind == RecKind::Collider) {
-            test(*static_cast<ColliderRec*>(base), t);
-        } else {
-            auto* b = static_cast<BodyRec*>(base);
-            for (int i = 0; i < int(b->solids.size()); ++i)
-                test(*b->solids[size_t(i)], t * b->compound->getChildTransform(i));
-        }
-        return true;
-    }
-};
-
-}  // namespace
-
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask,
-                           bool includeTriggers) {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
+                           uint32_t layerMask, bool includeTriggers) {
     Vec3 d = normalize(dir);
     if (lengthSquared(d) < 0.5f || !(maxDistance > 0)) return false;
-    maxDistance = std::min(maxDistance, 1e6f);
     impl_->sync();
-    btVector3 from = toBt(origin);
-    RayQuery q(from, toBt(d), maxDistance, layerMask, includeTriggers);
-    impl_->broadphase.rayTest(from, toBt(origin + d * maxDistance), q);
-    if (!q.hit) return false;
-    if (hit) {
-        hit->distance = float(q.best);
-        hit->point = origin + d * hit->distance;
-        hit->normal = normalize(fromBt(q.normal));
-        hit->collider = q.hit->collider;
-    }
-    return true;
+    return castRay(impl_->broadphase, origin, d, std::min(maxDistance, 1e6f), layerMask,
+                   includeTriggers, hit);
 }
 
 bool PhysicsWorld::linecast(Vec3 from, Vec3 to, RaycastHit* hit, uint32_t layerMask) {

@@ -12,7 +12,9 @@ using namespace physics_detail;
 
 namespace {
 // The Bullet body when it moves by dynamics; null for a kinematic or unregistered one.
-btRigidBody* dynamicBody(BodyRec* rec) { return rec && rec->body && !rec->kinematic ? rec->body.get() : nullptr; }
+btRigidBody* dynamicBody(BodyRec* rec) {
+    return rec && rec->body && !rec->kinematic ? rec->body.get() : nullptr;
+}
 }  // namespace
 
 Rigidbody::~Rigidbody() {
@@ -99,9 +101,15 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     if (!b) return;
     btVector3 v = toBt(f);
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(v); break;
-        case ForceMode::Acceleration: b->applyCentralForce(v * b->getMass()); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(v); break;
+        case ForceMode::Force:
+            b->applyCentralForce(v);
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(v * b->getMass());
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(v);
+            break;
         case ForceMode::VelocityChange:
             b->setLinearVelocity(b->getLinearVelocity() + v * b->getLinearFactor());
             break;
@@ -114,11 +122,15 @@ void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
     if (!b) return;
     btVector3 v = toBt(t);
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(v); break;
+        case ForceMode::Force:
+            b->applyTorque(v);
+            break;
         case ForceMode::Acceleration:
             b->applyTorque(b->getInvInertiaTensorWorld().inverse() * v);
             break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(v); break;
+        case ForceMode::Impulse:
+            b->applyTorqueImpulse(v);
+            break;
         case ForceMode::VelocityChange:
             b->setAngularVelocity(b->getAngularVelocity() + v * b->getAngularFactor());
             break;

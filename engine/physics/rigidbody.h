@@ -29,7 +29,7 @@ constexpr uint32_t kFreezeAll = 126;
 }  // namespace constraints
 
 class Rigidbody : public Component {
-public:
+  public:
     ~Rigidbody() override;
 
     float mass = 1;
@@ -70,7 +70,7 @@ public:
     void onDeactivate() override;
     void onDestroy() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     void changed();
     PhysicsWorld* world_ = nullptr;

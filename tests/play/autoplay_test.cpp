@@ -35,6 +35,32 @@ CommandRun kickrun(const std::string& args) {
     return r;
 }
 
+bool has(const CommandRun& r, const std::string& text) {
+    for (auto& l : r.lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("kickrun_autoplay_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    // Two levels: winning level 1 and pressing continue must load level 2 from the store.
+    CommandRun r = kickrun("--headless --data-dir " + dir.string() + " play --autoplay --level 1 --levels 2 --tries 1");
+    std::string all;
+    for (auto& l : r.lines) all += l + "\n";
+    EXPECT_EQ(r.exitCode, 0) << all;
+    EXPECT_TRUE(has(r, "level 1 start attempt 1 enemies 1")) << all;
+    EXPECT_TRUE(has(r, "level 1 kill 1/1")) << all;
+    EXPECT_TRUE(has(r, "level 1 result won")) << all;
+    EXPECT_TRUE(has(r, "level 2 start attempt 1")) << all;
+    {
+        SqliteSettingsStore store(dir.string(), {});
+        EXPECT_GE(store.getInt("Level", 0), 2);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
     for (const char* args : {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
                              "--headless play --autoplay --levels x", "--headless play --autoplay --bogus"}) {

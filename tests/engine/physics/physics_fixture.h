@@ -55,7 +55,8 @@ struct PhysicsTest : ::testing::Test {
 
     // One frame of exactly one physics step of the current length.
     void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.step(engine.time.physicsStep / engine.time.timeScale);
+        for (int i = 0; i < frames; ++i)
+            engine.step(engine.time.physicsStep / engine.time.timeScale);
     }
 
     SceneObject& box(const std::string& name, Vec3 pos, Vec3 size, bool trigger = false) {
@@ -69,8 +70,8 @@ struct PhysicsTest : ::testing::Test {
         });
         return *o;
     }
-    SceneObject& ball(const std::string& name, Vec3 pos, float radius = 0.5f, uint32_t constraints = 0,
-                      bool kinematic = false) {
+    SceneObject& ball(const std::string& name, Vec3 pos, float radius = 0.5f,
+                      uint32_t constraints = 0, bool kinematic = false) {
         SceneObject* o = nullptr;
         scene().build([&] {
             o = &scene().createObject(name);

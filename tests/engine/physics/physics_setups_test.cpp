@@ -224,16 +224,17 @@ TEST_P(RayShapes, Distance) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RayShapes,
-    ::testing::Values(RayCase{"BoxFront", ColliderShape::Box, {0, 0, 0}, {0, 0, -5}, {0, 0, 1}, 3},
-                      RayCase{"BoxTurned", ColliderShape::Box, {0, 90, 0}, {0, 0, -5}, {0, 0, 1}, 4},
-                      RayCase{"BoxSideMiss", ColliderShape::Box, {0, 0, 0}, {1.5f, 0, -5}, {0, 0, 1}, -1},
-                      RayCase{"BoxInside", ColliderShape::Box, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, -1},
-                      RayCase{"Sphere", ColliderShape::Sphere, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 4},
-                      RayCase{"SphereBehind", ColliderShape::Sphere, {0, 0, 0}, {0, 5, 0}, {0, 1, 0}, -1},
-                      RayCase{"CapsuleEnd", ColliderShape::Capsule, {0, 0, 0}, {0, 0, -5}, {0, 0, 1}, 3.5f},
-                      RayCase{"CapsuleSide", ColliderShape::Capsule, {0, 0, 0}, {-5, 0, 0.5f}, {1, 0, 0}, 4.5f},
-                      RayCase{"CapsuleTurned", ColliderShape::Capsule, {0, 90, 0}, {-5, 0, 0}, {1, 0, 0}, 3.5f},
-                      RayCase{"CapsuleInside", ColliderShape::Capsule, {0, 0, 0}, {0, 0, 1.2f}, {1, 0, 0}, -1}),
+    ::testing::Values(
+        RayCase{"BoxFront", ColliderShape::Box, {0, 0, 0}, {0, 0, -5}, {0, 0, 1}, 3},
+        RayCase{"BoxTurned", ColliderShape::Box, {0, 90, 0}, {0, 0, -5}, {0, 0, 1}, 4},
+        RayCase{"BoxSideMiss", ColliderShape::Box, {0, 0, 0}, {1.5f, 0, -5}, {0, 0, 1}, -1},
+        RayCase{"BoxInside", ColliderShape::Box, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, -1},
+        RayCase{"Sphere", ColliderShape::Sphere, {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 4},
+        RayCase{"SphereBehind", ColliderShape::Sphere, {0, 0, 0}, {0, 5, 0}, {0, 1, 0}, -1},
+        RayCase{"CapsuleEnd", ColliderShape::Capsule, {0, 0, 0}, {0, 0, -5}, {0, 0, 1}, 3.5f},
+        RayCase{"CapsuleSide", ColliderShape::Capsule, {0, 0, 0}, {-5, 0, 0.5f}, {1, 0, 0}, 4.5f},
+        RayCase{"CapsuleTurned", ColliderShape::Capsule, {0, 90, 0}, {-5, 0, 0}, {1, 0, 0}, 3.5f},
+        RayCase{"CapsuleInside", ColliderShape::Capsule, {0, 0, 0}, {0, 0, 1.2f}, {1, 0, 0}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TriggerOnBodyFollowsDynamicBody) {
@@ -255,7 +256,8 @@ TEST_F(PhysicsTest, TriggerOnBodyFollowsDynamicBody) {
     EXPECT_GT(bomb->position().z, 4.5f);
     EXPECT_EQ(hl.triggerBegins, 1);  // the volume reached the hero
     // Trigger on the bomb's side too: its own object hears it.
-    EXPECT_EQ(bomb->getComponents<Collider>()[1]->attachedRigidbody(), bomb->getComponent<Rigidbody>());
+    EXPECT_EQ(bomb->getComponents<Collider>()[1]->attachedRigidbody(),
+              bomb->getComponent<Rigidbody>());
 }
 
 }  // namespace
@@ -328,11 +330,13 @@ struct Runner : Component {
     void onTriggerBegin(Collider& other) override {
         if (!passing) return;
         inTrigger = true;
-        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(), *mine());
+        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(),
+                                                       *mine());
     }
     void onTriggerEnd(Collider& other) override {
         inTrigger = false;
-        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(), *mine(), false);
+        scene().system<PhysicsWorld>().ignoreCollision(*other.object().getComponent<Collider>(),
+                                                       *mine(), false);
     }
     void onContactBegin(const Contact& c) override {
         if (c.other->tag != "Parkour") return;
@@ -401,6 +405,78 @@ TEST_F(ParkourRun, StoppedByTheBodyThenIgnoringEndsTheContact) {
     run(100);
     EXPECT_GT(hero->position().z, 9.f);
     EXPECT_EQ(runner->solidBegins, begins);
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(PhysicsTest, KinematicVelocityFollowsMovesButNotTeleports) {
+    SceneObject& k = ball("Mover", {0, 0, 0}, 0.5f, 0, true);
+    auto* rb = k.getComponent<Rigidbody>();
+    step();
+    k.translate({0.1f, 0, 0});
+    step();
+    EXPECT_NEAR(rb->velocity().x, 5.f, 1e-3f);  // 0.1 per 0.02 s step
+    k.setPosition({40, 0, 0});
+    step();
+    EXPECT_NEAR(length(rb->velocity()), 0.f, 1e-4f);
+    step();
+    EXPECT_NEAR(length(rb->velocity()), 0.f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, TwoTriggersOnBodiesMeet) {
+    SceneObject* a = nullptr;
+    SceneObject* b = nullptr;
+    scene().build([&] {
+        a = &scene().createObject("A");
+        auto& ta = a->addComponent<SphereCollider>();
+        ta.isTrigger = true;
+        a->addComponent<Rigidbody>().isKinematic = true;
+        b = &scene().createObject("B");
+        b->setPosition({0.8f, 0, 0});
+        auto& tb = b->addComponent<SphereCollider>();
+        tb.isTrigger = true;
+        b->addComponent<Rigidbody>().constraints = constraints::kFreezeAll;
+    });
+    auto& al = log(*a);
+    auto& bl = log(*b);
+    step(2);
+    EXPECT_EQ(al.triggerBegins, 1);
+    EXPECT_EQ(bl.triggerBegins, 1);
+    EXPECT_EQ(al.triggerStays, 1);
+    EXPECT_EQ(al.begins + bl.begins, 0);
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+struct EndCounter : Component {
+    int* ends = nullptr;
+    void onContactEnd(const Contact&) override { ++*ends; }
+};
+
+TEST_F(PhysicsTest, DestroyedObjectEndsContactsWithoutCallingItsOwnCode) {
+    SceneObject& floor = box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    auto& fl = log(floor);
+    SceneObject& b = ball("Ball", {0, 0.5f, 0});
+    int ballEnds = 0;
+    b.addComponent<EndCounter>().ends = &ballEnds;
+    step(2);
+    ASSERT_EQ(fl.begins, 1);
+    b.destroy();
+    step();  // the destroy comes at the end of this frame
+    EXPECT_EQ(fl.ends, 1);
+    EXPECT_EQ(ballEnds, 0);
+    EXPECT_EQ(world().contactPairCount(), 0u);
+    EXPECT_EQ(world().bodyCount(), 0u);
+    step(2);
+    EXPECT_EQ(fl.ends, 1);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(PhysicsTest, IgnoredPairPassesThroughAndReportsNothing) {
     rb->useGravity = false;
     auto& hl = log(hero);
     world().ignoreCollision(*hero.getComponent<Collider>(), *wall.getComponent<Collider>());
-    EXPECT_TRUE(world().isIgnoringCollision(*wall.getComponent<Collider>(), *hero.getComponent<Collider>()));
+    EXPECT_TRUE(world().isIgnoringCollision(*wall.getComponent<Collider>(),
+                                            *hero.getComponent<Collider>()));
     rb->setVelocity({0, 0, 5});
     step(50);
     EXPECT_GT(hero.position().z, 4.f);  // went through
@@ -165,7 +166,8 @@ struct PassThrough : Component {
         scene().system<PhysicsWorld>().ignoreCollision(*object().getComponent<Collider>(), *body);
     }
     void onTriggerEnd(Collider&) override {
-        scene().system<PhysicsWorld>().ignoreCollision(*object().getComponent<Collider>(), *body, false);
+        scene().system<PhysicsWorld>().ignoreCollision(*object().getComponent<Collider>(), *body,
+                                                       false);
     }
     void onContactBegin(const Contact&) override { inCollider = true; }
     void onContactEnd(const Contact&) override { inCollider = false; }
@@ -478,7 +480,8 @@ TEST_F(PhysicsTest, ScaledBoxAndChildColliderMoveWithBody) {
         root = &scene().createObject("Root");
         root->setLocalScale({2, 2, 2});
         root->setPosition({0, 0, 0});
-        root->addComponent<BoxCollider>().center = {0, 0.5f, 0};  // 2 x 2 x 2 once scaled, from 0 to 2
+        root->addComponent<BoxCollider>().center = {0, 0.5f,
+                                                    0};  // 2 x 2 x 2 once scaled, from 0 to 2
     });
     RaycastHit hit;
     ASSERT_TRUE(world().raycast({0, 10, 0}, {0, -1, 0}, 20, &hit));

@@ -1,0 +1,193 @@
+// Ray casts: Bullet's broadphase finds the candidates, exact shape tests decide. Bullet's own
+// convex casts cost several times more per candidate, and the view cones cast thousands of rays.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_internal.h"
+#include "engine/scene/object.h"
+
+namespace kr::physics_detail {
+
+namespace {
+
+struct ShapeHit {
+    btScalar t;
+    btVector3 normal;  // shape-local
+};
+
+// Ray (o + t d, t in [0, maxT]) against a shape in its own frame; false when missed or when
+// the origin lies inside.
+bool rayBox(const btVector3& h, const btVector3& o, const btVector3& d, btScalar maxT,
+            ShapeHit& out) {
+    btScalar tMin = 0, tMax = maxT;
+    int axis = -1;
+    btScalar sign = 0;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(o[i]) > h[i]) inside = false;
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(o[i]) > h[i]) return false;
+            continue;
+        }
+        btScalar inv = 1 / d[i];
+        btScalar t0 = (-h[i] - o[i]) * inv, t1 = (h[i] - o[i]) * inv;
+        btScalar s = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > tMin) {
+            tMin = t0;
+            axis = i;
+            sign = s;
+        }
+        tMax = std::min(tMax, t1);
+        if (tMin > tMax) return false;
+    }
+    if (inside || axis < 0) return false;
+    out.t = tMin;
+    out.normal = btVector3(0, 0, 0);
+    out.normal[axis] = sign;
+    return true;
+}
+
+// Entry into a sphere at centre c; the caller has ruled out an origin inside.
+bool raySphere(const btVector3& c, btScalar r, const btVector3& o, const btVector3& d,
+               btScalar maxT, ShapeHit& out) {
+    btVector3 m = o - c;
+    btScalar b = m.dot(d);
+    btScalar cc = m.length2() - r * r;
+    if (cc > 0 && b > 0) return false;
+    btScalar disc = b * b - cc;
+    if (disc < 0) return false;
+    btScalar t = -b - std::sqrt(disc);
+    if (t < 0 || t > maxT) return false;
+    out.t = t;
+    out.normal = (m + d * t) / r;
+    return true;
+}
+
+bool rayCapsule(int up, btScalar half, btScalar r, const btVector3& o, const btVector3& d,
+                btScalar maxT, ShapeHit& out) {
+    btVector3 onAxis(0, 0, 0);
+    onAxis[up] = std::max(-half, std::min(half, o[up]));
+    if ((o - onAxis).length2() <= r * r) return false;  // starts inside
+    bool found = false;
+    ShapeHit h;
+    // The side of the cylinder between the caps.
+    int a = (up + 1) % 3, b = (up + 2) % 3;
+    btScalar qa = d[a] * d[a] + d[b] * d[b];
+    if (qa > 1e-12f) {
+        btScalar qb = o[a] * d[a] + o[b] * d[b];
+        btScalar qc = o[a] * o[a] + o[b] * o[b] - r * r;
+        btScalar disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+            btScalar t = (-qb - std::sqrt(disc)) / qa;
+            btScalar y = o[up] + d[up] * t;
+            if (t >= 0 && t <= maxT && std::fabs(y) <= half) {
+                out.t = t;
+                out.normal = btVector3(0, 0, 0);
+                out.normal[a] = (o[a] + d[a] * t) / r;
+                out.normal[b] = (o[b] + d[b] * t) / r;
+                maxT = t;
+                found = true;
+            }
+        }
+    }
+    for (btScalar end : {-half, half}) {
+        btVector3 c(0, 0, 0);
+        c[up] = end;
+        if (raySphere(c, r, o, d, maxT, h)) {
+            out = h;
+            maxT = h.t;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool rayShape(const ColliderRec& r, const btTransform& world, const btVector3& from,
+              const btVector3& dir, btScalar maxT, ShapeHit& out) {
+    btVector3 o = world.invXform(from);
+    btVector3 d = world.getBasis().transpose() * dir;
+    const btCollisionShape* s = r.shape.get();
+    switch (r.desc.shape) {
+        case ColliderShape::Box:
+            return rayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), o, d, maxT,
+                          out);
+        case ColliderShape::Sphere: {
+            btScalar rad = static_cast<const btSphereShape*>(s)->getRadius();
+            if (o.length2() <= rad * rad) return false;
+            return raySphere(btVector3(0, 0, 0), rad, o, d, maxT, out);
+        }
+        case ColliderShape::Capsule: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            return rayCapsule(c->getUpAxis(), c->getHalfHeight(), c->getRadius(), o, d, maxT, out);
+        }
+    }
+    return false;
+}
+
+struct RayQuery : btBroadphaseRayCallback {
+    RayQuery(const btVector3& from, const btVector3& dir, btScalar length, uint32_t mask,
+             bool triggers)
+        : from(from), dir(dir), best(length), mask(mask), triggers(triggers) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = length;
+    }
+    btVector3 from, dir;
+    btScalar best;
+    uint32_t mask;
+    bool triggers;
+    ColliderRec* hit = nullptr;
+    btVector3 normal;
+
+    bool accepts(const ColliderRec& r) const {
+        // The object's layer as it is now: code may have changed it since the last step.
+        return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
+    }
+    void test(ColliderRec& r, const btTransform& world) {
+        if (!accepts(r)) return;
+        ShapeHit h;
+        if (!rayShape(r, world, from, dir, best, h)) return;
+        best = h.t;
+        hit = &r;
+        normal = world.getBasis() * h.normal;
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        RecBase* base = recOf(o);
+        if (!base) return true;
+        const btTransform& t = o->getWorldTransform();
+        if (base->kind == RecKind::Collider) {
+            test(*static_cast<ColliderRec*>(base), t);
+        } else {
+            auto* b = static_cast<BodyRec*>(base);
+            for (int i = 0; i < int(b->solids.size()); ++i)
+                test(*b->solids[size_t(i)], t * b->compound->getChildTransform(i));
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool castRay(btBroadphaseInterface& broadphase, Vec3 origin, Vec3 dir, float length, uint32_t mask,
+             bool triggers, RaycastHit* hit) {
+    btVector3 from = toBt(origin);
+    RayQuery q(from, toBt(dir), length, mask, triggers);
+    broadphase.rayTest(from, toBt(origin + dir * length), q);
+    if (!q.hit) return false;
+    if (hit) {
+        hit->distance = float(q.best);
+        hit->point = origin + dir * hit->distance;
+        hit->normal = normalize(fromBt(q.normal));
+        hit->collider = q.hit->collider;
+    }
+    return true;
+}
+
+}  // namespace kr::physics_detail
