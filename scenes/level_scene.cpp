@@ -177,9 +177,12 @@ void buildLevelScene(Scene& scene) {
         }
         gm.Player = &hero;
 
+        // Its effects play as it becomes active; the flow toggles it on every kill.
         SceneObject& feedback = scene.createObject("KillFeedback", &cam);
         auto& kick = feedback.addComponent<AudioSource>();
         kick.clip = clips::kickHit();
+        kick.playOnActivate = true;
+        feedback.setActive(false);
         gm.KillFeedback = &feedback;
 
         // HUD.

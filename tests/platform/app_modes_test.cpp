@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/settings_keys.h"
+#include "services/settings_store.h"
+
 namespace {
 
 // Our own binary and fixed arguments only; the driver's leaks at exit are not ours to report.
@@ -37,11 +40,28 @@ TEST(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     EXPECT_EQ(pa, pb);
 }
 
+TEST(AppModes, ScreenshotOfALevelKeepsTheSavedLevel) {
+    std::string dir = ::testing::TempDir() + "kr-modes";
+    {
+        kr::SqliteSettingsStore store(dir);
+        store.setInt(kr::keys::Level, 4);
+    }
+    std::string shot = ::testing::TempDir() + "kr-shot-level.png";
+    ASSERT_EQ(run("screenshot '" + shot + "' --frames 5 --level 12 --tap 2:270,480"), 0);
+    EXPECT_GT(slurp(shot).size(), 100u);
+    kr::SqliteSettingsStore store(dir);
+    EXPECT_EQ(store.getInt(kr::keys::Level, -1), 4);
+}
+
 TEST(AppModes, BadArgumentsGetAMessageNotACrash) {
     EXPECT_EQ(run("--headless --frames lots"), 2);
     EXPECT_EQ(run("--headless --frames -3"), 2);
     EXPECT_EQ(run("screenshot"), 2);
     EXPECT_EQ(run("screenshot x.png --frames 0"), 2);
+    EXPECT_EQ(run("screenshot x.png --level -1"), 2);
+    EXPECT_EQ(run("screenshot x.png --tap 3"), 2);
+    EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
+    EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);
 }
 
