@@ -1,10 +1,10 @@
-#include <filesystem>
 
 #include "core/settings_keys.h"
 #include "engine/ui/ui_image.h"
 #include "monetization/DisableButton.h"
 #include "monetization/ad_config.h"
 #include "tests/frontend/level_dialogs_fixture.h"
+#include "tests/services/temp_dir.h"
 
 using namespace kr;
 using namespace kr::test;
@@ -13,12 +13,6 @@ namespace {
 
 struct Dialogs : LevelDialogsFixture {};
 
-std::filesystem::path freshDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 }  // namespace
 
@@ -41,8 +35,8 @@ TEST_F(Dialogs, FreshInstallIsAudibleAndAsksForConsentUntilAccepted) {
 }
 
 TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
-    auto dir = freshDir("kickrun_switches_");
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    test::TempDir dir;
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     store->setInt(keys::NeedToShowGDPR, 1);
     launch();
     tap("SettingsButton");
@@ -62,7 +56,7 @@ TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
 
     // Restart: a new process would open the same file.
     engine.reset();
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     haptics.setEnabled(true);
     launch();
     EXPECT_EQ(engine->masterVolume, 0.f);
@@ -75,7 +69,6 @@ TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
     EXPECT_EQ(engine->masterVolume, 1.f);
     engine.reset();
     store.reset();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Dialogs, OddStoredSwitchValuesCountAsOffAndHeal) {
