@@ -6,9 +6,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/navigation/nav_mesh_surface.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui_button.h"
@@ -166,15 +164,6 @@ void buildLevelScene(Scene& scene) {
         hs.position = kHeroStart;
         hs.active = false;  // the build switches it on once the level stands
         SceneObject& hero = buildHero(scene, hs);
-        hero.layer = level_layers::Player;
-        if (!hero.getComponent<Collider>()) {
-            // The hero's body until its own template brings one: a capsule on a dynamic body.
-            auto& capsule = hero.addComponent<CapsuleCollider>();
-            capsule.radius = kHeroRadius;
-            capsule.height = kHeroHeight;
-            capsule.center = {0, kHeroHeight / 2, 0};
-            hero.addComponent<Rigidbody>().constraints = constraints::kFreezeRotation;
-        }
         gm.Player = &hero;
 
         // Its effects play as it becomes active; the flow toggles it on every kill.
