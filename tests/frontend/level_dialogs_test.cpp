@@ -1,5 +1,6 @@
 
 #include "core/settings_keys.h"
+#include "engine/render/figure_renderer.h"
 #include "engine/ui/ui_image.h"
 #include "monetization/DisableButton.h"
 #include "monetization/ad_config.h"
@@ -230,4 +231,19 @@ TEST_F(Dialogs, GateOpensTheRateUsDialogAfterAWinAndClosingPostponesItADay) {
     EXPECT_FALSE(gate.DisplayIntertialAds(true));
     frame();
     EXPECT_TRUE(shown("RateUsDialog"));
+}
+
+TEST_F(Dialogs, TheLevelHeroWearsTheStoredSkin) {
+    store->setInt(keys::NeedToShowGDPR, 1);
+    store->setInt(keys::CurrentCar, 4);
+    launch();
+    EXPECT_TRUE(obj("Costume4").activeSelf());
+    for (int k : {0, 1, 2, 3, 5, 6, 7}) EXPECT_FALSE(obj("Costume" + std::to_string(k)).activeSelf()) << k;
+    auto* figure = gm().Player->child(0)->getComponent<FigureRenderer>();
+    ASSERT_TRUE(figure);
+    size_t crowned = figure->pieces.size();
+
+    store->setInt(keys::CurrentCar, 0);
+    launch();
+    EXPECT_LT(gm().Player->child(0)->getComponent<FigureRenderer>()->pieces.size(), crowned);
 }
