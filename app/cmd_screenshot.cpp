@@ -1,35 +1,54 @@
 // "screenshot FILE": plays the game offscreen for a number of fixed-length frames and writes
 // the last one as a PNG; needs no display.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/command.h"
 #include "app/game.h"
+#include "core/settings_keys.h"
 #include "platform/game_loop.h"
 
 namespace {
 
-bool parseFrames(const std::string& text, int* out) {
+bool parseNumber(const char* option, const std::string& text, long lo, long hi, int* out) {
     try {
         size_t used = 0;
         long v = std::stol(text, &used);
-        if (used == text.size() && v >= 1 && v <= 1'000'000) {
+        if (used == text.size() && v >= lo && v <= hi) {
             *out = int(v);
             return true;
         }
     } catch (...) {
     }
-    std::fprintf(stderr, "kickrun screenshot: --frames needs a whole number from 1 to 1000000, not '%s'\n",
+    std::fprintf(stderr, "kickrun screenshot: %s needs a whole number from %ld to %ld, not '%s'\n", option, lo, hi,
                  text.c_str());
     return false;
 }
 
 int screenshot(const kr::app::Options& options, const std::vector<std::string>& args) {
     std::string file;
-    int frames = 120;
+    int frames = 120, level = -1;
+    struct Tap {
+        int frame;
+        float x, y;
+    };
+    std::vector<Tap> taps;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) {
-            if (!parseFrames(args[++i], &frames)) return 2;
+            if (!parseNumber("--frames", args[++i], 1, 1'000'000, &frames)) return 2;
+        } else if (args[i] == "--level" && i + 1 < args.size()) {
+            if (!parseNumber("--level", args[++i], 0, 1'000'000, &level)) return 2;
+        } else if (args[i] == "--tap" && i + 1 < args.size()) {
+            Tap t{};
+            char rest = 0;
+            if (std::sscanf(args[++i].c_str(), "%d:%f,%f%c", &t.frame, &t.x, &t.y, &rest) != 3 || t.frame < 0 ||
+                !std::isfinite(t.x) || !std::isfinite(t.y)) {
+                std::fprintf(stderr, "kickrun screenshot: --tap wants FRAME:X,Y (logical pixels), not '%s'\n",
+                             args[i].c_str());
+                return 2;
+            }
+            taps.push_back(t);
         } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
             file = args[i];
         } else {
@@ -38,27 +57,48 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: kickrun screenshot FILE [--frames N]\n");
+        std::fprintf(stderr, "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
         return 2;
     }
     auto game = kr::app::makeGame(options);
+    kr::SettingsStore* settings = game->engine->services.settings;
+    // The picture shows level L, but the player's saved level stays what it was.
+    int savedLevel = 0;
+    if (level >= 0) {
+        if (!settings) {
+            std::fprintf(stderr, "kickrun screenshot: no settings store to show level %d\n", level);
+            return 1;
+        }
+        savedLevel = settings->getInt(kr::keys::Level, 0);
+        settings->setInt(kr::keys::Level, level);
+    }
     kr::platform::WindowOptions window;
     window.offscreen = true;
     window.audio = false;
     window.frames = frames;
     window.fixedFrameTime = 1.f / 60.f;
     window.screenshotPath = file;
+    // A tap is a press at its frame and the release one frame later, through the pointer.
+    window.beforeFrame = [&taps](int frame, kr::Engine& engine) {
+        for (const Tap& t : taps) {
+            if (t.frame == frame) engine.pointer.press({t.x, t.y});
+            if (t.frame + 1 == frame) engine.pointer.release({t.x, t.y});
+        }
+    };
     int code = kr::platform::runWindow(*game->engine, window);
+    if (level >= 0) settings->setInt(kr::keys::Level, savedLevel);
     if (code == 0) std::printf("kickrun: wrote %s after %d frames\n", file.c_str(), frames);
     return code;
 }
 
-KICKRUN_COMMAND("screenshot", "FILE [--frames N]  render N frames (120) offscreen and save the last as PNG",
+KICKRUN_COMMAND("screenshot",
+                "FILE [--frames N] [--level L] [--tap F:X,Y]...  render N frames (120) of level L offscreen\n"
+                "                    with taps at frames F, save the last as PNG",
                 screenshot);
 
 }  // namespace
 
 namespace {
 // The same as a flag, as in "kickrun --screenshot FILE --frames N".
-KICKRUN_COMMAND("--screenshot", "FILE [--frames N]  the same as 'screenshot'", screenshot);
+KICKRUN_COMMAND("--screenshot", "FILE [...]  the same as 'screenshot'", screenshot);
 }  // namespace

@@ -155,10 +155,11 @@ static void BM_Raycast10UnitsLargestLevel(benchmark::State& state) {
 BENCHMARK(BM_Raycast10UnitsLargestLevel);
 
 // One physics step: 8 floors x (4 barriers + 30 trees + 3 parkour pieces) + 20 bodies moved by
-// code every step (as agents move enemies).
+// code every step (as agents move enemies). Argument 1: trees still carry their frozen bodies
+// (their first 0.25 s); 0: settled trees without bodies.
 static void BM_PhysicsStepLevel(benchmark::State& state) {
     BenchScene b;
-    Level level = buildLevel(b.scene(), 30, 3, 20, true);
+    Level level = buildLevel(b.scene(), 30, 3, 20, state.range(0) != 0);
     PhysicsWorld& world = b.world();
     world.physicsStep(0.02f);
     float t = 0;
@@ -170,7 +171,7 @@ static void BM_PhysicsStepLevel(benchmark::State& state) {
         world.physicsStep(0.02f);
     }
 }
-BENCHMARK(BM_PhysicsStepLevel);
+BENCHMARK(BM_PhysicsStepLevel)->Arg(0)->Arg(1);
 
 // The largest level with 24 moving enemies and 2 ragdolls falling onto their floors.
 static void BM_PhysicsStepLargestLevelRagdolls(benchmark::State& state) {

@@ -44,7 +44,7 @@ void EnemyManager::onCreate() {
     // The demo enemy is registered by the level flow itself.
     if (gameManager && storedInt(engine(), keys::Level, 0) > 0) gameManager->EnemyAdded(&object());
     if (SceneObject* model = object().child(0)) animator = model->getComponent<Animator>();
-    if (skinnedMeshRenderer) initialBodyColor = skinnedMeshRenderer->material().color;
+    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial) initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
     agent = object().getComponent<NavMeshAgent>();
 }
 

@@ -1,5 +1,6 @@
 // The level flow: scene load, start, kills and death, the single result, the finish sequence,
 // and the continue button (next level or retry).
+#include <cstdint>
 #include <string>
 
 #include "core/random.h"
@@ -19,6 +20,9 @@
 namespace kr {
 
 namespace {
+
+// Stored counters only ever grow by one; a damaged store at the top of the range stays there.
+int32_t plusOne(int32_t v) { return v < INT32_MAX ? v + 1 : v; }
 
 void setText(UILabel* label, const std::string& text) {
     if (label) label->setText(text);
@@ -84,7 +88,7 @@ void GameManager::StartGame() {
     setActive(JoyStickObject, true);
     hasGameFinished = false;
     if (storedInt(engine(), keys::Level, 0) == 0) setActive(lastChild(DemoLevel), true);
-    storeInt(engine(), keys::LevelCount, storedInt(engine(), keys::LevelCount, 0) + 1);
+    storeInt(engine(), keys::LevelCount, plusOne(storedInt(engine(), keys::LevelCount, 0)));
     reportLevelEvent("level_start", GetBasicReport());
     for (SceneObject* f : AllFloors)
         if (auto* fm = f->getComponent<FloorManager>()) fm->ActivateFloor();
@@ -102,7 +106,7 @@ void GameManager::EnemyKilled() {
     if (totalEnemies <= 0) GameFinished(true);
     playKillFeedback();
     setEnemyCountLabel();
-    const int32_t coins = storedInt(engine(), keys::Coins, 0) + 1;
+    const int32_t coins = plusOne(storedInt(engine(), keys::Coins, 0));
     setText(TotalCoinsCountUI, std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);
     if (AppreciationTextUI) {
@@ -128,7 +132,7 @@ void GameManager::GameFinished(bool hasWon) {
         reportLevelFinish(true);
         timeInGame = 0;
         // Stored before any screen shows, so a closed app resumes at the next level.
-        storeInt(engine(), keys::Level, L + 1);
+        storeInt(engine(), keys::Level, plusOne(L));
     } else {
         reportLevelFinish(false);
         timeInGame = 0;

@@ -61,6 +61,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         window.drawableSize(&dw, &dh);
         pointer.setView(fitAspect(ww, wh, logicalW, logicalH), engine.screenSize, ww, wh);
 
+        if (options.beforeFrame) options.beforeFrame(frame, engine);
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (isQuit(e)) running = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The main loops: a window (or an offscreen one) stepping the engine with real, capped time,
 // and a headless loop with a fixed frame time that replays exactly.
+#include <functional>
 #include <string>
 
 namespace kr {
@@ -18,6 +19,9 @@ struct WindowOptions {
     int samples = 4;                // multisampling of the picture (smooth edges); 0 = off
     bool audio = true;              // open the audio device (the game runs silent without one)
     std::string screenshotPath;     // when set, the last frame is written there as a PNG
+    // Called before each frame's events are read, with the frame's number from 0 (scripted
+    // input for screenshots and tests).
+    std::function<void(int frame, Engine& engine)> beforeFrame;
 };
 
 // Runs until the window closes (or `frames` have run). Returns the process exit code; a

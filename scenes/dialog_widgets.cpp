@@ -83,13 +83,13 @@ SceneObject& addNotification(Scene& s, SceneObject* parent) {
     SceneObject& popup = ui::node(s, parent, "Notification", false);
     s.build([&] {
         auto& back = popup.addComponent<UIImage>();
-        back.anchor = {0.5f, 0.3f};
+        back.anchor = {0.5f, 0.42f};
         back.size = {440, 80};
         back.color = {0.05f, 0.05f, 0.08f, 0.92f};
         back.shape = ImageShape::RoundedRect;
         back.order = kPopupOrder;
         back.blocksPointer = false;
-        ui::label(s, &popup, "NotificationText", "", {0.5f, 0.3f}, {}, {420, 70}, 30, Color::white(),
+        ui::label(s, &popup, "NotificationText", "", {0.5f, 0.42f}, {}, {420, 70}, 30, Color::white(),
                   kPopupOrder + 1);
         popup.addComponent<PopupTimer>();
     });

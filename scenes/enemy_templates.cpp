@@ -4,7 +4,6 @@
 
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
-#include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -14,10 +13,10 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "objects/BasePosRotHolder.h"
-#include "scenes/animation_graphs.h"
 #include "scenes/bullets.h"
 #include "scenes/effects.h"
 #include "scenes/figures.h"
+#include "scenes/hero.h"
 #include "scenes/level_parts.h"
 
 namespace kr {
@@ -55,10 +54,6 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
 
     // Child 0 first: the animated model.
     EnemyModel model = addEnemyModel(scene, root, level_materials::Enemy);
-    // The shared model builder may not pose or draw yet; the enemy needs both.
-    if (!model.model->getComponent<Animator>()) model.model->addComponent<Animator>().graph = enemyGraph();
-    if (!model.model->getComponent<FigureRenderer>())
-        model.model->addComponent<FigureRenderer>().bodyMaterial = level_materials::get(scene, level_materials::Enemy);
     auto* figure = model.model->getComponent<FigureRenderer>();
     if (figure) figure->scale = look.scale;
 
@@ -128,7 +123,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     auto& fov = root.addComponent<FieldOfView>();
     fov.viewRadius = look.viewRadius;
     fov.viewAngle = kEnemyViewAngle;
-    fov.playerMask = layerBit(level_layers::Player);
+    fov.playerMask = layerBit(kHeroLayer);
     fov.canIndicateRangeEnemy = true;
     fov.meshResolution = 1.f;
     fov.edgeResolveIterations = 4;

@@ -15,7 +15,6 @@ namespace kr {
 void level_layers::registerNames() {
     layers::setName(Barrier, "Barrier");
     layers::setName(Parkour, "Parkour");
-    layers::setName(Player, "Player");
     layers::setName(Enemy, "Enemy");
     layers::setName(Tree, "Tree");
 }

@@ -19,7 +19,6 @@ struct Material;
 namespace level_layers {
 constexpr int Barrier = 4;
 constexpr int Parkour = 8;
-constexpr int Player = 9;
 constexpr int Enemy = 10;
 constexpr int Tree = 13;
 // Names the layers (the components look "Parkour" up by name).

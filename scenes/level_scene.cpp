@@ -6,9 +6,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/navigation/nav_mesh_surface.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui_button.h"
@@ -64,6 +62,18 @@ UIButton& button(Scene& scene, SceneObject* parent, const std::string& name, con
     b.text = text;
     b.onClick = std::move(onClick);
     return b;
+}
+
+// A full-screen result panel with its title and one button; starts hidden.
+std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name, const char* title,
+                                                Color titleColor, const char* buttonName, const char* buttonText,
+                                                std::function<void()> onClick) {
+    SceneObject& screen = scene.createObject(name, &ui);
+    widget<UIImage>(scene, &screen, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20).color = kPanel;
+    label(scene, &screen, "Title", title, {0.5f, 0.3f}, {0, 0}, 52, titleColor, 21);
+    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96}, std::move(onClick), 22);
+    screen.setActive(false);
+    return {&screen, &b};
 }
 
 SceneObject& holder(Scene& scene, const char* name, bool active) {
@@ -166,20 +176,14 @@ void buildLevelScene(Scene& scene) {
         hs.position = kHeroStart;
         hs.active = false;  // the build switches it on once the level stands
         SceneObject& hero = buildHero(scene, hs);
-        hero.layer = level_layers::Player;
-        if (!hero.getComponent<Collider>()) {
-            // The hero's body until its own template brings one: a capsule on a dynamic body.
-            auto& capsule = hero.addComponent<CapsuleCollider>();
-            capsule.radius = kHeroRadius;
-            capsule.height = kHeroHeight;
-            capsule.center = {0, kHeroHeight / 2, 0};
-            hero.addComponent<Rigidbody>().constraints = constraints::kFreezeRotation;
-        }
         gm.Player = &hero;
 
+        // Its effects play as it becomes active; the flow toggles it on every kill.
         SceneObject& feedback = scene.createObject("KillFeedback", &cam);
         auto& kick = feedback.addComponent<AudioSource>();
         kick.clip = clips::kickHit();
+        kick.playOnActivate = true;
+        feedback.setActive(false);
         gm.KillFeedback = &feedback;
 
         // HUD.
@@ -215,49 +219,29 @@ void buildLevelScene(Scene& scene) {
         SceneObject& menu = scene.createObject("MainMenu", &ui);
         label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.3f}, {0, 0}, 72, kTextDark);
         button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); });
-        SceneObject& playText = scene.createObject("PlayButtonText", &menu);
-        auto& pt = playText.addComponent<UILabel>();
-        pt.text = "TAP TO PLAY";
-        pt.anchor = {0.5f, 0.78f};
-        pt.size = {300, 100};
-        pt.fontSize = 38;
-        pt.order = 11;
-        gm.PlayButtonTextUI = &playText;
+        auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0}, 38,
+                               Color::white(), 11);
+        gm.PlayButtonTextUI = &playText.object();
         gm.MainMenuUI = &menu;
 
-        // Win screen.
-        SceneObject& win = scene.createObject("ResultSuccess", &ui);
-        auto& winPanel = widget<UIImage>(scene, &win, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
-        winPanel.color = kPanel;
-        label(scene, &win, "Title", "LEVEL COMPLETE", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FFD84D"), 21);
-        gm.LevelCompletedTapToContinueButton =
-            &button(scene, &win, "ContinueButton", "CONTINUE", {0.5f, 0.8f}, {0, 0}, {320, 96},
-                    [&gm] { gm.ReplayScene(); }, 22);
-        SceneObject& prompt = scene.createObject("TapToContinue", &win);
-        auto& promptLabel = prompt.addComponent<UILabel>();
-        promptLabel.text = "tap to continue";
-        promptLabel.anchor = {0.5f, 0.88f};
-        promptLabel.size = {400, 40};
-        promptLabel.fontSize = 24;
-        promptLabel.order = 22;
-        gm.LevelCompletedTapToContinueObject = &prompt;
-        win.setActive(false);
-        gm.ResultSuccessUI = &win;
-
-        // Loss screen.
-        SceneObject& lose = scene.createObject("ResultFailure", &ui);
-        auto& losePanel = widget<UIImage>(scene, &lose, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
-        losePanel.color = kPanel;
-        label(scene, &lose, "Title", "LEVEL FAILED", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FF5A5A"), 21);
-        button(scene, &lose, "RetryButton", "RETRY", {0.5f, 0.8f}, {0, 0}, {320, 96}, [&gm] { gm.ReplayScene(); }, 22);
-        lose.setActive(false);
-        gm.ResultFailureUI = &lose;
+        // Result screens; both continue buttons go on through ReplayScene.
+        auto [win, continueButton] = resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
+                                                  "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
+        gm.LevelCompletedTapToContinueButton = continueButton;
+        auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0}, 24,
+                             Color::white(), 22);
+        gm.LevelCompletedTapToContinueObject = &prompt.object();
+        gm.ResultSuccessUI = win;
+        SceneObject* lose = resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
+                                         "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
+                                .first;
+        gm.ResultFailureUI = lose;
 
         LevelDialogsSetup ds;
         ds.uiRoot = &ui;
         ds.mainMenu = &menu;
-        ds.winScreen = &win;
-        ds.loseScreen = &lose;
+        ds.winScreen = win;
+        ds.loseScreen = lose;
         ds.hero = &hero;
         addLevelDialogs(scene, gm, ds);
         addAdOverlay(scene);

@@ -6,6 +6,9 @@
 #include "frontend/AutoRotate.h"
 #include "frontend/CustomizePlayer.h"
 #include "frontend/RateStarsScript.h"
+#include "player/PlayerManager.h"
+#include "player/PlayerMovement.h"
+#include "scenes/hero.h"
 #include "services/settings_store.h"
 
 using namespace kr;
@@ -128,4 +131,17 @@ TEST(RateStars, LightsTheFirstStarsUpToThePressedOne) {
     stars.ClickedStar(9);  // more than there are stars: all of them
     EXPECT_EQ(lit(), 5);
     EXPECT_EQ(stars.SelectedRating(), 9);
+}
+
+TEST_F(Model, TurntableHeroNeitherFightsNorSteers) {
+    engine.openScene(0);
+    Scene& s = engine.activeScene();
+    SceneObject* hero = nullptr;
+    s.build([&] {
+        hero = &buildHero(s);
+        hero->addComponent<AutoRotate>();
+    });
+    EXPECT_FALSE(hero->getComponent<PlayerManager>()->enabled());
+    EXPECT_FALSE(hero->getComponent<PlayerMovement>()->enabled());
+    EXPECT_TRUE(hero->child(0)->getComponent<Animator>()->getBool("hasWon"));
 }

@@ -1,10 +1,11 @@
-#include <filesystem>
 
 #include "core/settings_keys.h"
+#include "engine/render/figure_renderer.h"
 #include "engine/ui/ui_image.h"
 #include "monetization/DisableButton.h"
 #include "monetization/ad_config.h"
 #include "tests/frontend/level_dialogs_fixture.h"
+#include "tests/services/temp_dir.h"
 
 using namespace kr;
 using namespace kr::test;
@@ -13,12 +14,6 @@ namespace {
 
 struct Dialogs : LevelDialogsFixture {};
 
-std::filesystem::path freshDir(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 }  // namespace
 
@@ -41,8 +36,8 @@ TEST_F(Dialogs, FreshInstallIsAudibleAndAsksForConsentUntilAccepted) {
 }
 
 TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
-    auto dir = freshDir("kickrun_switches_");
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    test::TempDir dir;
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     store->setInt(keys::NeedToShowGDPR, 1);
     launch();
     tap("SettingsButton");
@@ -62,7 +57,7 @@ TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
 
     // Restart: a new process would open the same file.
     engine.reset();
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     haptics.setEnabled(true);
     launch();
     EXPECT_EQ(engine->masterVolume, 0.f);
@@ -75,7 +70,6 @@ TEST_F(Dialogs, SwitchesPersistAcrossARestartOfTheSqliteStore) {
     EXPECT_EQ(engine->masterVolume, 1.f);
     engine.reset();
     store.reset();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Dialogs, OddStoredSwitchValuesCountAsOffAndHeal) {
@@ -237,4 +231,19 @@ TEST_F(Dialogs, GateOpensTheRateUsDialogAfterAWinAndClosingPostponesItADay) {
     EXPECT_FALSE(gate.DisplayIntertialAds(true));
     frame();
     EXPECT_TRUE(shown("RateUsDialog"));
+}
+
+TEST_F(Dialogs, TheLevelHeroWearsTheStoredSkin) {
+    store->setInt(keys::NeedToShowGDPR, 1);
+    store->setInt(keys::CurrentCar, 4);
+    launch();
+    EXPECT_TRUE(obj("Costume4").activeSelf());
+    for (int k : {0, 1, 2, 3, 5, 6, 7}) EXPECT_FALSE(obj("Costume" + std::to_string(k)).activeSelf()) << k;
+    auto* figure = gm().Player->child(0)->getComponent<FigureRenderer>();
+    ASSERT_TRUE(figure);
+    size_t crowned = figure->pieces.size();
+
+    store->setInt(keys::CurrentCar, 0);
+    launch();
+    EXPECT_LT(gm().Player->child(0)->getComponent<FigureRenderer>()->pieces.size(), crowned);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "core/settings_keys.h"
 #include "engine/audio/audio_listener.h"
@@ -12,6 +11,7 @@
 #include "services/settings_store.h"
 #include "services/system_services.h"
 #include "tests/monetization/ad_fakes.h"
+#include "tests/services/temp_dir.h"
 
 using namespace kr;
 using namespace kr::test;
@@ -133,10 +133,8 @@ TEST_F(Shop, BuyingCardThreeDressesTheHeroAndReports) {
 }
 
 TEST_F(Shop, WornSkinPersistsOnTheSqliteStoreAndBackReturnsToTheLevel) {
-    auto dir = std::filesystem::temp_directory_path() / ("kickrun_shop_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    test::TempDir dir;
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     store->setInt(keys::Coins, 600);
     open();
     tap("Card6");
@@ -145,7 +143,7 @@ TEST_F(Shop, WornSkinPersistsOnTheSqliteStoreAndBackReturnsToTheLevel) {
     EXPECT_EQ(engine->activeSceneIndex(), kLevelScene);
 
     engine.reset();
-    store = std::make_unique<SqliteSettingsStore>(dir.string());
+    store = std::make_unique<SqliteSettingsStore>(dir.path());
     open();
     EXPECT_EQ(store->getInt(keys::CurrentCar, 0), 2);
     EXPECT_EQ(coins(), 100);
@@ -154,7 +152,6 @@ TEST_F(Shop, WornSkinPersistsOnTheSqliteStoreAndBackReturnsToTheLevel) {
     EXPECT_EQ(costumes(), std::vector<int>{2});
     engine.reset();
     store.reset();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Shop, DamagedWornSkinShowsNoCostumeAndNoSelection) {

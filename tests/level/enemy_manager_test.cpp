@@ -1,4 +1,4 @@
-// Enemies on the real level: death on a real contact with the hero, the retry back to the
+// LevelEnemies on the real level: death on a real contact with the hero, the retry back to the
 // start state, and roaming on the navigation surface.
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
@@ -12,7 +12,7 @@
 namespace kr::test {
 namespace {
 
-class Enemies : public LevelFixture {
+class LevelEnemies : public LevelFixture {
 protected:
     int countNamed(const std::string& prefix) {
         int n = 0;
@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(Enemies, RegisterThemselvesInCreationOrder) {
+TEST_F(LevelEnemies, RegisterThemselvesInCreationOrder) {
     GameManager& m = load(12);
     ASSERT_EQ(m.allEnemies().size(), 6u);
     for (auto* e : m.allEnemies()) {
@@ -36,7 +36,7 @@ TEST_F(Enemies, RegisterThemselvesInCreationOrder) {
     }
 }
 
-TEST_F(Enemies, DieOnceOnARealContactWithTheHero) {
+TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     GameManager& m = load(1);
     click("PlayButton");
     SceneObject* enemy = m.allEnemies().front();
@@ -65,7 +65,7 @@ TEST_F(Enemies, DieOnceOnARealContactWithTheHero) {
     EXPECT_EQ(store.getInt(keys::Coins), 1);
 }
 
-TEST_F(Enemies, RetryBringsThemBackDormantAtTheirStartPose) {
+TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
     GameManager& m = load(12);
     click("PlayButton");
     SceneObject* enemy = m.allEnemies()[1];
@@ -101,7 +101,7 @@ TEST_F(Enemies, RetryBringsThemBackDormantAtTheirStartPose) {
     EXPECT_EQ(em->animator->getBool("isDead"), false);
 }
 
-TEST_F(Enemies, RoamOnTheirFloorsOnceWoken) {
+TEST_F(LevelEnemies, RoamOnTheirFloorsOnceWoken) {
     GameManager& m = load(12);
     std::vector<Vec3> start;
     for (auto* e : m.allEnemies()) start.push_back(e->position());
@@ -121,7 +121,7 @@ TEST_F(Enemies, RoamOnTheirFloorsOnceWoken) {
     EXPECT_GE(moved, 3);
 }
 
-TEST_F(Enemies, DemoEnemyDoesNotRegisterOrRoam) {
+TEST_F(LevelEnemies, DemoEnemyDoesNotRegisterOrRoam) {
     GameManager& m = load(0);
     SceneObject* demo = m.allEnemies().front();
     EXPECT_EQ(demo, m.DemoLevel->child(1));
@@ -134,7 +134,7 @@ TEST_F(Enemies, DemoEnemyDoesNotRegisterOrRoam) {
     EXPECT_NEAR(length(demo->position()), 0, 1e-3f);
 }
 
-TEST_F(Enemies, ShootPicksTheBulletOfItsType) {
+TEST_F(LevelEnemies, ShootPicksTheBulletOfItsType) {
     GameManager& m = load(12);
     click("PlayButton");
     auto* type1 = m.allEnemies()[5]->getComponent<EnemyManager>();

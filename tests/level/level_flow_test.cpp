@@ -1,6 +1,8 @@
 // The level flow on the real level scene: menu, play, kills and death, the single result, the
 // finish sequence, next level and retry.
 #include "enemies/EnemyManager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/render/material.h"
 #include "engine/ui/ui_button.h"
 #include "objects/FloorManager.h"
 #include "tests/level/level_fixture.h"
@@ -211,6 +213,54 @@ TEST_F(LevelFlow, TimerRunsInGameTimeAndResetsAtStartAndFinish) {
     auto finish = analytics.named("level_finish");
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(std::get<int32_t>(*finish[0]->params.find("time")), 1);
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(LevelFlow, DamagedStoredValuesFallBackSafely) {
+    store.setInt(keys::Level, -5);
+    engine->openScene(kLevelScene);
+    EXPECT_EQ(text(gm().LeveGameUI), "Demo Level");
+    EXPECT_TRUE(gm().DemoLevel->activeSelf());
+
+    store.setInt(keys::ColorIndex, 17);
+    GameManager& m = load(45);
+    EXPECT_EQ(m.playerMaterial->color, GameManager::hexToColor("0085FF"));  // theme 0
+
+    GameManager& top = load(2147483646);
+    EXPECT_EQ(top.allFloors().size(), 7u);
+    click("PlayButton");
+    for (size_t i = top.allEnemies().size(); i > 0; --i) top.EnemyKilled();
+    EXPECT_EQ(store.getInt(keys::Level), 2147483647);
+    GameManager& last = load(2147483647);
+    click("PlayButton");
+    for (size_t i = last.allEnemies().size(); i > 0; --i) last.EnemyKilled();
+    EXPECT_EQ(store.getInt(keys::Level), 2147483647);  // never wraps to a negative level
+}
+
+TEST_F(LevelFlow, KillFeedbackStartsOverOnEveryKill) {
+    GameManager& m = load(9);
+    click("PlayButton");
+    auto* sound = m.KillFeedback->getComponent<AudioSource>();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_FALSE(sound->isPlaying());
+    m.EnemyKilled();
+    EXPECT_TRUE(m.KillFeedback->activeSelf());
+    EXPECT_TRUE(sound->isPlaying());
+    // The zoom of the first kill is not restarted by the second.
+    frame();
+    Vec3 during = m.object().localPosition();
+    m.EnemyKilled();
+    frame();
+    EXPECT_TRUE(m.zooming());
+    EXPECT_GT(distance(m.object().localPosition(), m.cameraStartOffset()), distance(during, m.cameraStartOffset()) - 1e-4f);
+    run(1.2f);
+    EXPECT_FALSE(m.zooming());
+    EXPECT_LT(distance(m.object().localPosition(), m.cameraStartOffset()), 0.1f);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Floors on the real floor templates: waking and resetting their enemies, looks, barriers and
+// LevelFloors on the real floor templates: waking and resetting their enemies, looks, barriers and
 // confetti.
 #include "enemies/EnemyManager.h"
 #include "engine/render/material.h"
@@ -17,7 +17,7 @@ struct ActivationCounter : Component {
     void onActivate() override { ++activations; }
 };
 
-class Floors : public LevelFixture {
+class LevelFloors : public LevelFixture {
 protected:
     FloorManager* floor = nullptr;
     std::vector<SceneObject*> enemies;
@@ -38,13 +38,13 @@ protected:
     Color look() { return floor->object().getComponent<MeshRenderer>()->material().color; }
 };
 
-TEST_F(Floors, AddEnemyTellsTheEnemyItsFloor) {
+TEST_F(LevelFloors, AddEnemyTellsTheEnemyItsFloor) {
     EXPECT_EQ(floor->enemies(), enemies);
     for (auto* e : enemies) EXPECT_EQ(e->getComponent<EnemyManager>()->FloorObject, &floor->object());
 }
 
 // Each wake toggles the enemy off and on: one more activation on top of its creation.
-TEST_F(Floors, ActivateTwiceWakesOnce) {
+TEST_F(LevelFloors, ActivateTwiceWakesOnce) {
     floor->activeMaterial->color = Color(0.1f, 0.2f, 0.3f, 1);
     floor->ActivateFloor();
     for (auto* e : enemies) {
@@ -58,7 +58,7 @@ TEST_F(Floors, ActivateTwiceWakesOnce) {
     EXPECT_EQ(look(), Color(0.1f, 0.2f, 0.3f, 1));  // the second call changes nothing
 }
 
-TEST_F(Floors, ResetThenActivateAgain) {
+TEST_F(LevelFloors, ResetThenActivateAgain) {
     floor->ActivateFloor();
     floor->ResetFloor();
     EXPECT_FALSE(floor->started());
@@ -72,7 +72,7 @@ TEST_F(Floors, ResetThenActivateAgain) {
     }
 }
 
-TEST_F(Floors, OwnMaterialLeavesOtherFloorsAlone) {
+TEST_F(LevelFloors, OwnMaterialLeavesOtherFloorsAlone) {
     SceneObject& other = scene().spawn(floorTemplates()[0]);
     floor->ActivateFloor();
     auto* r = other.getComponent<MeshRenderer>();
@@ -80,7 +80,7 @@ TEST_F(Floors, OwnMaterialLeavesOtherFloorsAlone) {
     EXPECT_EQ(r->sharedMaterial, floor->inActiveMaterial);
 }
 
-TEST_F(Floors, RemoveBarrierIsExactAndCaseSensitive) {
+TEST_F(LevelFloors, RemoveBarrierIsExactAndCaseSensitive) {
     SceneObject* all[] = {floor->BarrierRight, floor->BarrierLeft, floor->BarrierTop, floor->BarrierBottom};
     for (const char* wrong : {"Right", "LEFT", "Top ", "", "front"}) floor->RemoveBarrier(wrong);
     for (auto* b : all) EXPECT_TRUE(b->activeSelf());
@@ -91,7 +91,7 @@ TEST_F(Floors, RemoveBarrierIsExactAndCaseSensitive) {
     }
 }
 
-TEST_F(Floors, ConfettiByIndex) {
+TEST_F(LevelFloors, ConfettiByIndex) {
     ASSERT_EQ(floor->ConfettiObject->childCount(), 3);
     floor->EnableConfetti(1);
     floor->EnableConfetti(7);  // no such child: nothing
@@ -100,7 +100,7 @@ TEST_F(Floors, ConfettiByIndex) {
     EXPECT_FALSE(floor->ConfettiObject->child(2)->activeSelf());
 }
 
-TEST_F(Floors, WithoutEnemiesOnlyFlagAndLookChange) {
+TEST_F(LevelFloors, WithoutEnemiesOnlyFlagAndLookChange) {
     SceneObject& bare = scene().spawn(floorTemplates()[2]);
     auto* fm = bare.getComponent<FloorManager>();
     fm->ActivateFloor();

@@ -9,7 +9,7 @@ using namespace kr;
 
 namespace {
 
-struct Props : ::testing::Test {
+struct LevelProps : ::testing::Test {
     Random random{7};
     Engine engine;
     void SetUp() override {
@@ -20,7 +20,7 @@ struct Props : ::testing::Test {
     Scene& scene() { return engine.activeScene(); }
 };
 
-TEST_F(Props, ResetObjectRestoresLocalPoseOfCreation) {
+TEST_F(LevelProps, ResetObjectRestoresLocalPoseOfCreation) {
     auto& parent = scene().createObject("Parent");
     parent.setPosition({5, 0, 0});
     auto& part = scene().createObject("Arm", &parent);
@@ -44,12 +44,12 @@ TEST_F(Props, ResetObjectRestoresLocalPoseOfCreation) {
 int choose(Scene& scene, int n) {
     int shown = -1, count = 0;
     scene.build([&] {
-        auto& root = scene.createObject("Props");
+        auto& root = scene.createObject("LevelProps");
         auto& chooser = root.addComponent<RandomSpawnOnAwake>();
         for (int i = 0; i < n; ++i) chooser.Childrens.push_back(&scene.createObject("Alt", &root));
     });
     for (auto* o : scene.roots())
-        if (o->name == "Props" && !o->dying()) {
+        if (o->name == "LevelProps" && !o->dying()) {
             auto* c = o->getComponent<RandomSpawnOnAwake>();
             for (size_t i = 0; i < c->Childrens.size(); ++i)
                 if (c->Childrens[i]->activeSelf()) shown = int(i), ++count;
@@ -59,7 +59,7 @@ int choose(Scene& scene, int n) {
     return count == 1 ? shown : -2;
 }
 
-TEST_F(Props, RandomSpawnShowsExactlyOneAlternative) {
+TEST_F(LevelProps, RandomSpawnShowsExactlyOneAlternative) {
     EXPECT_EQ(choose(scene(), 1), 0);
     int seen[3] = {0, 0, 0};
     for (int k = 0; k < 300; ++k) {
@@ -70,7 +70,7 @@ TEST_F(Props, RandomSpawnShowsExactlyOneAlternative) {
     for (int s : seen) EXPECT_GT(s, 60);  // each about a third
 }
 
-TEST_F(Props, RandomSpawnWithNoEntriesChangesNothing) {
+TEST_F(LevelProps, RandomSpawnWithNoEntriesChangesNothing) {
     auto& root = scene().createObject("Empty");
     auto& c = root.addComponent<RandomSpawnOnAwake>();
     EXPECT_TRUE(c.Childrens.empty());

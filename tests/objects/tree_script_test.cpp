@@ -1,4 +1,4 @@
-// Trees on the real physics: an armed tree that starts inside something is removed by its
+// LevelTrees on the real physics: an armed tree that starts inside something is removed by its
 // first contact; one that stands clear settles for good.
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -10,7 +10,7 @@
 namespace kr::test {
 namespace {
 
-class Trees : public LevelFixture {
+class LevelTrees : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
@@ -24,13 +24,13 @@ protected:
     }
 };
 
-TEST_F(Trees, ArmedTreeInsideAFloorIsRemoved) {
+TEST_F(LevelTrees, ArmedTreeInsideAFloorIsRemoved) {
     ObjectRef tree = plant({1, 1.0f, 0}, true).ref();  // its collider reaches into the demo floor
     run(0.2f);
     EXPECT_FALSE(tree);
 }
 
-TEST_F(Trees, ClearTreeSettlesAndThenSurvivesContacts) {
+TEST_F(LevelTrees, ClearTreeSettlesAndThenSurvivesContacts) {
     SceneObject& t = plant({0, 3.3f, 40}, true);
     ObjectRef tree = t.ref();
     EXPECT_TRUE(t.getComponent<TreeScript>()->armed());
@@ -47,7 +47,7 @@ TEST_F(Trees, ClearTreeSettlesAndThenSurvivesContacts) {
     EXPECT_TRUE(tree);
 }
 
-TEST_F(Trees, UnarmedTreeIsNeverRemovedButLosesItsBody) {
+TEST_F(LevelTrees, UnarmedTreeIsNeverRemovedButLosesItsBody) {
     SceneObject& t = plant({1, 1.3f, 0}, false);
     ObjectRef tree = t.ref();
     run(0.3f);
@@ -55,7 +55,7 @@ TEST_F(Trees, UnarmedTreeIsNeverRemovedButLosesItsBody) {
     EXPECT_EQ(t.getComponent<Rigidbody>(), nullptr);
 }
 
-TEST_F(Trees, TimerRunsOnlyWhileActiveAndStartsOverOnActivation) {
+TEST_F(LevelTrees, TimerRunsOnlyWhileActiveAndStartsOverOnActivation) {
     SceneObject& t = plant({0, 3.3f, 60}, true);
     run(0.15f);
     t.setActive(false);
@@ -67,7 +67,7 @@ TEST_F(Trees, TimerRunsOnlyWhileActiveAndStartsOverOnActivation) {
     EXPECT_EQ(t.getComponent<Rigidbody>(), nullptr);
 }
 
-TEST_F(Trees, GeneratedTreesOverlappingFloorsVanishEarly) {
+TEST_F(LevelTrees, GeneratedTreesOverlappingFloorsVanishEarly) {
     GameManager& m = load(12);
     const size_t placed = m.AmbienceHolder->childCount();
     run(0.5f);

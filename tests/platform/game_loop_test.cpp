@@ -47,6 +47,18 @@ TEST_F(GameLoopTest, RunsItsFramesAndFeedsSdlPointerEvents) {
     EXPECT_EQ(engine.pointer.position(), (Vec2{100, 200}));
 }
 
+TEST_F(GameLoopTest, ScriptedInputRunsBeforeEachFrame) {
+    std::vector<int> seen;
+    options.beforeFrame = [&](int frame, Engine& e) {
+        seen.push_back(frame);
+        if (frame == 1) e.pointer.press({5, 6});
+    };
+    EXPECT_EQ(platform::runWindow(engine, options), 0);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(engine.pointer.held());
+    EXPECT_EQ(engine.pointer.position(), (Vec2{5, 6}));
+}
+
 TEST_F(GameLoopTest, QuitEventEndsTheLoop) {
     SDL_Event e{};
     e.type = SDL_QUIT;

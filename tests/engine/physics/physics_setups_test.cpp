@@ -452,3 +452,32 @@ TEST_F(PhysicsTest, TwoTriggersOnBodiesMeet) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+struct EndCounter : Component {
+    int* ends = nullptr;
+    void onContactEnd(const Contact&) override { ++*ends; }
+};
+
+TEST_F(PhysicsTest, DestroyedObjectEndsContactsWithoutCallingItsOwnCode) {
+    SceneObject& floor = box("Floor", {0, -0.5f, 0}, {10, 1, 10});
+    auto& fl = log(floor);
+    SceneObject& b = ball("Ball", {0, 0.5f, 0});
+    int ballEnds = 0;
+    b.addComponent<EndCounter>().ends = &ballEnds;
+    step(2);
+    ASSERT_EQ(fl.begins, 1);
+    b.destroy();
+    step();  // the destroy comes at the end of this frame
+    EXPECT_EQ(fl.ends, 1);
+    EXPECT_EQ(ballEnds, 0);
+    EXPECT_EQ(world().contactPairCount(), 0u);
+    EXPECT_EQ(world().bodyCount(), 0u);
+    step(2);
+    EXPECT_EQ(fl.ends, 1);
+}
+
+}  // namespace
+}  // namespace kr::test
