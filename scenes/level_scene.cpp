@@ -64,6 +64,18 @@ UIButton& button(Scene& scene, SceneObject* parent, const std::string& name, con
     return b;
 }
 
+// A full-screen result panel with its title and one button; starts hidden.
+std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name, const char* title,
+                                                Color titleColor, const char* buttonName, const char* buttonText,
+                                                std::function<void()> onClick) {
+    SceneObject& screen = scene.createObject(name, &ui);
+    widget<UIImage>(scene, &screen, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20).color = kPanel;
+    label(scene, &screen, "Title", title, {0.5f, 0.3f}, {0, 0}, 52, titleColor, 21);
+    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96}, std::move(onClick), 22);
+    screen.setActive(false);
+    return {&screen, &b};
+}
+
 SceneObject& holder(Scene& scene, const char* name, bool active) {
     SceneObject& h = scene.createObject(name);
     h.setActive(active);
@@ -207,49 +219,29 @@ void buildLevelScene(Scene& scene) {
         SceneObject& menu = scene.createObject("MainMenu", &ui);
         label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.3f}, {0, 0}, 72, kTextDark);
         button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); });
-        SceneObject& playText = scene.createObject("PlayButtonText", &menu);
-        auto& pt = playText.addComponent<UILabel>();
-        pt.text = "TAP TO PLAY";
-        pt.anchor = {0.5f, 0.78f};
-        pt.size = {300, 100};
-        pt.fontSize = 38;
-        pt.order = 11;
-        gm.PlayButtonTextUI = &playText;
+        auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0}, 38,
+                               Color::white(), 11);
+        gm.PlayButtonTextUI = &playText.object();
         gm.MainMenuUI = &menu;
 
-        // Win screen.
-        SceneObject& win = scene.createObject("ResultSuccess", &ui);
-        auto& winPanel = widget<UIImage>(scene, &win, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
-        winPanel.color = kPanel;
-        label(scene, &win, "Title", "LEVEL COMPLETE", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FFD84D"), 21);
-        gm.LevelCompletedTapToContinueButton =
-            &button(scene, &win, "ContinueButton", "CONTINUE", {0.5f, 0.8f}, {0, 0}, {320, 96},
-                    [&gm] { gm.ReplayScene(); }, 22);
-        SceneObject& prompt = scene.createObject("TapToContinue", &win);
-        auto& promptLabel = prompt.addComponent<UILabel>();
-        promptLabel.text = "tap to continue";
-        promptLabel.anchor = {0.5f, 0.88f};
-        promptLabel.size = {400, 40};
-        promptLabel.fontSize = 24;
-        promptLabel.order = 22;
-        gm.LevelCompletedTapToContinueObject = &prompt;
-        win.setActive(false);
-        gm.ResultSuccessUI = &win;
-
-        // Loss screen.
-        SceneObject& lose = scene.createObject("ResultFailure", &ui);
-        auto& losePanel = widget<UIImage>(scene, &lose, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20);
-        losePanel.color = kPanel;
-        label(scene, &lose, "Title", "LEVEL FAILED", {0.5f, 0.3f}, {0, 0}, 52, hexToColor("FF5A5A"), 21);
-        button(scene, &lose, "RetryButton", "RETRY", {0.5f, 0.8f}, {0, 0}, {320, 96}, [&gm] { gm.ReplayScene(); }, 22);
-        lose.setActive(false);
-        gm.ResultFailureUI = &lose;
+        // Result screens; both continue buttons go on through ReplayScene.
+        auto [win, continueButton] = resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
+                                                  "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
+        gm.LevelCompletedTapToContinueButton = continueButton;
+        auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0}, 24,
+                             Color::white(), 22);
+        gm.LevelCompletedTapToContinueObject = &prompt.object();
+        gm.ResultSuccessUI = win;
+        SceneObject* lose = resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
+                                         "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
+                                .first;
+        gm.ResultFailureUI = lose;
 
         LevelDialogsSetup ds;
         ds.uiRoot = &ui;
         ds.mainMenu = &menu;
-        ds.winScreen = &win;
-        ds.loseScreen = &lose;
+        ds.winScreen = win;
+        ds.loseScreen = lose;
         ds.hero = &hero;
         addLevelDialogs(scene, gm, ds);
         addAdOverlay(scene);
