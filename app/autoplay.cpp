@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -274,20 +275,34 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     Vec2 tpos = target->pos;
     float tdist = len(tpos - s.hero);
     bool sameFloor = floorOf(tpos) == heroFloor || heroFloor < 0;
-    if (sameFloor) {
+    Vec2 want = unit(goal - s.hero);
+    if (sameFloor && target->alerted && tdist > 1.2f) {
+        // Spiral in: a watching enemy turns after the hero with a lag, so a heading across its
+        // line of fire keeps the hero out of its cone and its shots behind it.
+        Vec2 radial = unit(tpos - s.hero);
+        Vec2 tangent{-radial.y, radial.x};
+        want = unit(tangent * orbitSide_ + radial * (tdist > 4.f ? 0.8f : 0.55f));
+    } else if (sameFloor) {
         Vec2 toHero = unit(s.hero - tpos);
         float facing = dot2(target->forward, toHero);
-        if (target->alerted || facing < -0.2f || tdist < 1.6f) {
-            goal = tpos;  // run into it
+        Vec2 side{-target->forward.y, target->forward.x};
+        float sgn = dot2(side, toHero) >= 0 ? 1.f : -1.f;
+        orbitSide_ = dot2(Vec2{-toHero.y, toHero.x}, target->forward * -1.f) >= 0 ? -1.f : 1.f;
+        if (facing < -0.2f || tdist < 1.6f) {
+            want = unit(tpos - s.hero);  // its back is turned: run into it
         } else {
             // Come round to its back, on the side the hero is already on.
-            Vec2 side{-target->forward.y, target->forward.x};
-            float sgn = dot2(side, toHero) >= 0 ? 1.f : -1.f;
             Vec2 behind = tpos - target->forward * 1.8f + side * (sgn * 1.0f);
-            goal = facing > 0.5f ? tpos + side * (sgn * 3.0f) : behind;
+            Vec2 g = facing > 0.5f ? tpos + side * (sgn * 3.0f) : behind;
+            want = unit(g - s.hero);
         }
     }
-    Vec2 want = unit(goal - s.hero);
+    if (std::getenv("KR_TRACE") && engine_.time.frameCount() % 600 == 0)
+        for (size_t i = 0; i < s.floors.size(); ++i) std::fprintf(stderr, "floor %zu at (%.1f,%.1f)\n", i, s.floors[i].x, s.floors[i].y);
+    if (std::getenv("KR_TRACE") && engine_.time.frameCount() % 30 == 0)
+        std::fprintf(stderr, "t=%.1f y=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) alerted=%d goal=(%.1f,%.1f) enemies=%zu bullets=%zu\n",
+                     engine_.time.gameTime(), s.heroY, s.hero.x, s.hero.y, heroFloor, tpos.x, tpos.y, int(target->alerted), goal.x,
+                     goal.y, s.enemies.size(), s.bullets.size());
 
     // Score headings around the wanted one: seen by a cone, walls, bombs and bullets cost.
     auto headingCost = [&](Vec2 c, bool& dangerous) {

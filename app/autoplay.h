@@ -58,6 +58,7 @@ private:
     Vec3 lastHero_;
     float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0;
     Vec3 escapeDir_;
+    float orbitSide_ = 1;  // which way round the target the hero circles
     struct Memory;
     std::unique_ptr<Memory> memory_;
 };

@@ -57,7 +57,8 @@ void run(benchmark::State& state, bool withScene, int samples = 0) {
         return;
     }
     for (auto _ : state) frame(renderer, target, engine);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(renderer.stats().triangles);
     state.counters["draws"] = double(renderer.stats().drawCalls);
 }

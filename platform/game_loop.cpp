@@ -5,14 +5,13 @@
 #include <thread>
 
 #include "engine/scene/engine.h"
-#include "platform/gl_renderer.h"
 #include "platform/audio_mixer.h"
+#include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
 #include "platform/png_writer.h"
 #include "platform/render_target.h"
 #include "platform/sdl_pointer.h"
 #include "platform/ui_renderer.h"
-
 
 namespace kr::platform {
 
@@ -72,7 +71,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         Clock::time_point now = Clock::now();
         float real = std::chrono::duration<float>(now - last).count();
         last = now;
-        float dt = options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
+        float dt =
+            options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
         engine.step(dt);
         if (audioOpen) mixer.update(engine);
         bool isLast = options.frames >= 0 && frame + 1 == options.frames;
@@ -85,7 +85,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         renderer.render(engine, view.width, view.height);
         if (uiReady) ui.draw(engine, view.width, view.height);
         if (isLast && !options.screenshotPath.empty()) {
-            if (!writePng(options.screenshotPath, target.width(), target.height(), target.readPixels(), &error)) {
+            if (!writePng(options.screenshotPath, target.width(), target.height(),
+                          target.readPixels(), &error)) {
                 std::fprintf(stderr, "kickrun: %s\n", error.c_str());
                 code = 1;
             }
@@ -102,7 +103,8 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         // The cap: sleep off what is left of this frame's share of a second.
         int cap = engine.time.targetFrameRate;
         if (cap > 0 && options.fixedFrameTime <= 0) {
-            auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+            auto due = now + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(1.0 / cap));
             std::this_thread::sleep_until(due);
         }
     }

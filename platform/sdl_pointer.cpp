@@ -22,7 +22,8 @@ bool SdlPointer::handle(const SDL_Event& e, Pointer& pointer) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches also arrive as synthetic mouse events; the finger path handles those.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                return true;
             if (e.type == SDL_MOUSEBUTTONDOWN)
                 pointer.press(toLogical(float(e.button.x), float(e.button.y)));
             else
@@ -35,7 +36,8 @@ bool SdlPointer::handle(const SDL_Event& e, Pointer& pointer) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            Vec2 at = toLogical(e.tfinger.x * float(windowWidth_), e.tfinger.y * float(windowHeight_));
+            Vec2 at =
+                toLogical(e.tfinger.x * float(windowWidth_), e.tfinger.y * float(windowHeight_));
             if (e.type == SDL_FINGERDOWN) {
                 if (fingerDown_) return true;  // only the first finger steers
                 fingerDown_ = true;
@@ -51,7 +53,8 @@ bool SdlPointer::handle(const SDL_Event& e, Pointer& pointer) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

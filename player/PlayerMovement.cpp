@@ -5,6 +5,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
@@ -55,7 +56,31 @@ void PlayerMovement::onFrame() {
 void PlayerMovement::forwardStep() {
     if (isInCollider) return;
     Vec3 p = object().position();
-    object().setPosition(p + object().forward() * currentSpeed * std::fmin(time().frameTime(), 1.f));
+    Vec3 step = object().forward() * currentSpeed * std::fmin(time().frameTime(), 1.f);
+    object().setPosition(p + step * wallClearance(step));
+}
+
+float PlayerMovement::wallClearance(Vec3 step) {
+    // Steps set the placement, and a body pushed into a thin barrier a little every frame would
+    // come out on its far side: the step stops at barriers and trees instead.
+    uint32_t walls = 0;
+    for (const char* name : {"Barrier", "Tree"})
+        if (int l = layers::nameToLayer(name); l >= 0) walls |= layerBit(l);
+    Vec3 flat{step.x, 0, step.z};
+    float len = length(flat);
+    auto* body = object().getComponent<CapsuleCollider>();
+    if (!walls || len < 1e-6f || !body) return 1;
+    float radius = body->scaledRadius();
+    Vec3 dir = flat / len;
+    float allowed = len;
+    PhysicsWorld& physics = scene().system<PhysicsWorld>();
+    for (float h : {0.3f, 0.7f}) {
+        RaycastHit hit;
+        Vec3 from = object().position() + Vec3(0, h, 0);
+        if (physics.raycast(from, dir, len + radius, &hit, walls))
+            allowed = std::fmin(allowed, std::fmax(0.f, hit.distance - radius - 0.01f));
+    }
+    return allowed / len;
 }
 
 void PlayerMovement::ignorePiece(SceneObject& piece, bool ignore) {

@@ -34,6 +34,8 @@ public:
 
 private:
     void forwardStep();
+    // Share of `step` the hero can take before its body meets a barrier or a tree.
+    float wallClearance(Vec3 step);
     // Ignores (or restores) collisions between the piece's first collider and the hero's.
     void ignorePiece(SceneObject& piece, bool ignore);
 };

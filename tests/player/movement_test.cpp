@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator.h"
+#include "engine/physics/layers.h"
 #include "player/PlayerMovement.h"
 #include "tests/play/play_world.h"
 
@@ -184,6 +185,16 @@ TEST(PlayerMovement, IdleHeroPushedIntoAPieceIsStoppedByItsBody) {
     float z0 = w.hero->position().z;
     w.step(10);
     EXPECT_LT(w.hero->position().z, z0);  // pushed back, away from the piece's origin
+}
+
+TEST(PlayerMovement, RunningIntoAThinBarrierNeverComesOutBeyondIt) {
+    layers::setName(4, "Barrier");
+    PlayWorld w([&](Scene& s, PlayWorld& pw) { pw.box(s, "BarrierTop", {0, 0.4f, 2}, {8, 0.8f, 0.3f}).layer = 4; });
+    w.play();
+    w.engine.pointer.press({270, 480});
+    w.step(60 * 3);
+    EXPECT_LT(w.hero->position().z, 2 - 0.15f - kHeroRadius + 0.02f);
+    EXPECT_GT(w.hero->position().z, 1.f);
 }
 
 }  // namespace
