@@ -25,7 +25,8 @@ class SdlPointer {
     Vec2 logical_{540, 960};
     int windowWidth_ = 540, windowHeight_ = 960;
     SDL_FingerID finger_ = 0;
-    bool fingerDown_ = false;
+    bool fingerDown_ = false, mouseDown_ = false;
+    Vec2 last_;  // the primary pointer's last position
 };
 
 }  // namespace kr::platform

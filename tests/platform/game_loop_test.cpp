@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "engine/scene/engine.h"
 #include "tests/render/offscreen_gl.h"
@@ -79,6 +81,20 @@ TEST_F(GameLoopTest, TargetFrameRateCapsRealTimeFrames) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.25);  // six frames of 50 ms each, at the least
     EXPECT_LE(engine.time.unscaledFrameTime(), platform::kMaxFrameTime);
+}
+
+TEST_F(GameLoopTest, RunsSilentWithoutAnAudioDevice) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    options.audio = true;
+    int code = platform::runWindow(engine, options);
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(engine.time.frameCount(), 3u);
 }
 
 TEST(HeadlessLoop, StepsWithAFixedFrameTime) {

@@ -130,6 +130,23 @@ TEST_F(SdlPointerTest, FirstFingerSteersAndOthersAreIgnored) {
     EXPECT_TRUE(engine.pointer.pressed());
 }
 
+TEST_F(SdlPointerTest, LosingFocusWhileHeldReleases) {
+    push(button(SDL_MOUSEBUTTONDOWN, 540, 480));
+    push(motion(600, 480));
+    pump();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+    pump();
+    EXPECT_TRUE(engine.pointer.released());
+    EXPECT_FALSE(engine.pointer.held());
+    EXPECT_EQ(engine.pointer.position(), (Vec2{330, 480}));
+    push(e);  // nothing held: nothing released
+    pump();
+    EXPECT_FALSE(engine.pointer.released());
+}
+
 TEST_F(SdlPointerTest, NonPointerEventsAreNotTaken) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
