@@ -36,6 +36,7 @@ class ParticleSystem : public RenderComponent {
     bool loop = false;
     bool destroyWhenDone = true;
     bool playOnActivate = true;
+    static constexpr int kMaxParticles = 4096;  // live at once, per system
 
     // Starts a fresh cycle (clearing live particles).
     void play();

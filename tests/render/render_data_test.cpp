@@ -237,6 +237,19 @@ TEST_F(Scened, ParticleSystemVariants) {
     EXPECT_EQ(looped.particles().size(), 20u);
 }
 
+TEST_F(Scened, ParticleCountsFromSceneDataAreBounded) {
+    auto& p = make<ParticleSystem>("flood", [](ParticleSystem& p) {
+        p.burstCount = 1'000'000'000;
+        p.emissionRate = 1e12f;
+        p.duration = 5;
+    });
+    EXPECT_EQ(int(p.particles().size()), ParticleSystem::kMaxParticles);
+    frames(2);
+    EXPECT_LE(int(p.particles().size()), ParticleSystem::kMaxParticles);
+    auto& none = make<ParticleSystem>("none", [](ParticleSystem& p) { p.burstCount = -5; });
+    EXPECT_TRUE(none.particles().empty());
+}
+
 TEST_F(Scened, ParticlesFlyFallAndShrink) {
     auto& p = make<ParticleSystem>("p", [](ParticleSystem& p) {
         p.startSpeed = 4;
