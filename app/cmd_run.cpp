@@ -22,7 +22,8 @@ bool parseCount(const char* option, const std::string& text, int* out) {
         }
     } catch (...) {
     }
-    std::fprintf(stderr, "kickrun: %s needs a whole number from 0 to 100000000, not '%s'\n", option, text.c_str());
+    std::fprintf(stderr, "kickrun: %s needs a whole number from 0 to 100000000, not '%s'\n", option,
+                 text.c_str());
     return false;
 }
 
@@ -38,8 +39,10 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
     }
     auto game = kr::app::makeGame(options);
     if (options.headless) {
-        kr::platform::runHeadless(*game->engine, frames < 0 ? kDefaultHeadlessFrames : frames, kHeadlessFrameTime);
-        std::printf("kickrun: ran %llu frames headless\n", (unsigned long long)game->engine->time.frameCount());
+        kr::platform::runHeadless(*game->engine, frames < 0 ? kDefaultHeadlessFrames : frames,
+                                  kHeadlessFrameTime);
+        std::printf("kickrun: ran %llu frames headless\n",
+                    (unsigned long long)game->engine->time.frameCount());
         return 0;
     }
     kr::platform::WindowOptions window;
@@ -48,10 +51,13 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!(x11 && *x11) && !(wayland && *wayland) && !(driver && *driver))
-        std::fprintf(stderr, "kickrun: no display found, running offscreen (--headless skips drawing; Ctrl+C stops)\n");
+        std::fprintf(stderr,
+                     "kickrun: no display found, running offscreen (--headless skips drawing; "
+                     "Ctrl+C stops)\n");
     return kr::platform::runWindow(*game->engine, window);
 }
 
-KICKRUN_COMMAND("run", "[--frames N]  run the game (the default); headless: N frames (600)", runGame);
+KICKRUN_COMMAND("run", "[--frames N]  run the game (the default); headless: N frames (600)",
+                runGame);
 
 }  // namespace

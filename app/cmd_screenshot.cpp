@@ -21,8 +21,8 @@ bool parseNumber(const char* option, const std::string& text, long lo, long hi, 
         }
     } catch (...) {
     }
-    std::fprintf(stderr, "kickrun screenshot: %s needs a whole number from %ld to %ld, not '%s'\n", option, lo, hi,
-                 text.c_str());
+    std::fprintf(stderr, "kickrun screenshot: %s needs a whole number from %ld to %ld, not '%s'\n",
+                 option, lo, hi, text.c_str());
     return false;
 }
 
@@ -42,10 +42,12 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         } else if (args[i] == "--tap" && i + 1 < args.size()) {
             Tap t{};
             char rest = 0;
-            if (std::sscanf(args[++i].c_str(), "%d:%f,%f%c", &t.frame, &t.x, &t.y, &rest) != 3 || t.frame < 0 ||
-                !std::isfinite(t.x) || !std::isfinite(t.y)) {
-                std::fprintf(stderr, "kickrun screenshot: --tap wants FRAME:X,Y (logical pixels), not '%s'\n",
-                             args[i].c_str());
+            if (std::sscanf(args[++i].c_str(), "%d:%f,%f%c", &t.frame, &t.x, &t.y, &rest) != 3 ||
+                t.frame < 0 || !std::isfinite(t.x) || !std::isfinite(t.y)) {
+                std::fprintf(
+                    stderr,
+                    "kickrun screenshot: --tap wants FRAME:X,Y (logical pixels), not '%s'\n",
+                    args[i].c_str());
                 return 2;
             }
             taps.push_back(t);
@@ -57,7 +59,9 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     }
     if (file.empty()) {
-        std::fprintf(stderr, "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
+        std::fprintf(
+            stderr,
+            "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
         return 2;
     }
     auto game = kr::app::makeGame(options);
@@ -91,10 +95,11 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
     return code;
 }
 
-KICKRUN_COMMAND("screenshot",
-                "FILE [--frames N] [--level L] [--tap F:X,Y]...  render N frames (120) of level L offscreen\n"
-                "                    with taps at frames F, save the last as PNG",
-                screenshot);
+KICKRUN_COMMAND(
+    "screenshot",
+    "FILE [--frames N] [--level L] [--tap F:X,Y]...  render N frames (120) of level L offscreen\n"
+    "                    with taps at frames F, save the last as PNG",
+    screenshot);
 
 }  // namespace
 

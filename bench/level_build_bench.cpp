@@ -1,6 +1,9 @@
-// Loading the level scene: the whole build (floors, trees, enemies, parkour pieces, both
-// navigation surfaces, HUD and menus) for a level, as a scene load at a win does it.
+// Loading the level scene for a level: the whole build (floors, trees, enemies, parkour pieces,
+// both navigation surfaces, HUD and menus). "Reload" is what a win does: the previous level
+// scene is torn down and the next one built; "Build" is the build alone on a fresh engine.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
@@ -9,14 +12,38 @@
 
 using namespace kr;
 
-static void BM_LoadLevelScene(benchmark::State& state) {
+namespace {
+
+struct Game {
     MemorySettingsStore store;
-    store.setInt(keys::Level, int32_t(state.range(0)));
-    store.setInt(keys::NeedToShowGDPR, 1);
-    Services services;
-    services.settings = &store;
-    Engine engine(services);
-    registerScenes(engine);
-    for (auto _ : state) engine.openScene(kLevelScene);
+    std::unique_ptr<Engine> engine;
+    explicit Game(int level) {
+        store.setInt(keys::Level, level);
+        store.setInt(keys::NeedToShowGDPR, 1);
+        Services services;
+        services.settings = &store;
+        engine = std::make_unique<Engine>(services);
+        registerScenes(*engine);
+    }
+};
+
+}  // namespace
+
+static void BM_ReloadLevelScene(benchmark::State& state) {
+    Game game(int(state.range(0)));
+    for (auto _ : state) game.engine->openScene(kLevelScene);
 }
-BENCHMARK(BM_LoadLevelScene)->Arg(1)->Arg(12)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadLevelScene)->Arg(1)->Arg(12)->Arg(50)->Unit(benchmark::kMillisecond);
+
+static void BM_BuildLevelScene(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<Game>(int(state.range(0)));
+        state.ResumeTiming();
+        game->engine->openScene(kLevelScene);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuildLevelScene)->Arg(1)->Arg(12)->Arg(50)->Unit(benchmark::kMillisecond);

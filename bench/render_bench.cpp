@@ -1,10 +1,16 @@
 // Offscreen frames at 540 x 960: the late-level demo scene against an empty clear-and-swap.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <memory>
+
+#include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
 #include "platform/render_target.h"
+#include "scenes/game_scenes.h"
+#include "services/local_services.h"
 #include "tests/render/demo_scene.h"
 
 namespace {
@@ -33,6 +39,21 @@ void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engin
     glFinish();
 }
 
+// Times frames of a prepared engine through the same steps as the loop.
+void timeFrames(benchmark::State& state, Engine& engine, int samples) {
+    platform::GlRenderer renderer;
+    platform::RenderTarget target;
+    if (!renderer.init() || !target.resize(540, 960, samples)) {
+        state.SkipWithError("renderer did not start");
+        return;
+    }
+    for (auto _ : state) frame(renderer, target, engine);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(renderer.stats().triangles);
+    state.counters["draws"] = double(renderer.stats().drawCalls);
+}
+
 void run(benchmark::State& state, bool withScene, int samples = 0) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
@@ -50,16 +71,36 @@ void run(benchmark::State& state, bool withScene, int samples = 0) {
     });
     engine.openScene(0);
     engine.step(1 / 60.f);
-    platform::GlRenderer renderer;
-    platform::RenderTarget target;
-    if (!renderer.init() || !target.resize(540, 960, samples)) {
-        state.SkipWithError("renderer did not start");
+    timeFrames(state, engine, samples);
+}
+
+// The game's own level 50 (the same floors, trees, pieces and enemies the player meets),
+// drawn where the level scene opens.
+void BM_RenderGameLevel50(benchmark::State& state) {
+    if (!window()) {
+        state.SkipWithError("no offscreen OpenGL");
         return;
     }
-    for (auto _ : state) frame(renderer, target, engine);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = double(renderer.stats().triangles);
-    state.counters["draws"] = double(renderer.stats().drawCalls);
+    auto dir = std::filesystem::temp_directory_path() / "kickrun-render-bench";
+    std::filesystem::remove_all(dir);
+    LocalServicesOptions options;
+    options.seed = 50;
+    options.reachable = true;
+    options.log = [](const std::string&) {};
+    auto services = LocalServices::create(dir.string(), options);
+    services->settings().setInt(keys::Level, 50);
+    Engine engine(services->view());
+    registerScenes(engine);
+    engine.openScene(kSetUpScene);
+    for (int i = 0; i < 1200 && engine.activeSceneIndex() != kLevelScene; ++i)
+        engine.step(1 / 60.f);
+    if (engine.activeSceneIndex() != kLevelScene) {
+        state.SkipWithError("the level scene did not open");
+        return;
+    }
+    for (int i = 0; i < 30; ++i) engine.step(1 / 60.f);
+    timeFrames(state, engine, int(state.range(0)));
+    std::filesystem::remove_all(dir);
 }
 
 void BM_RenderEmptyClearAndSwap(benchmark::State& state) { run(state, false); }
@@ -67,6 +108,7 @@ void BM_RenderLateLevelScene(benchmark::State& state) { run(state, true); }
 
 void BM_RenderLateLevelScene4xMsaa(benchmark::State& state) { run(state, true, 4); }
 
+BENCHMARK(BM_RenderGameLevel50)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 

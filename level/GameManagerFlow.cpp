@@ -47,8 +47,8 @@ void GameManager::onCreate() {
     setText(TotalCoinsCountUI, std::to_string(coins));
     setActive(CostumeExcelemationIndicator, coins >= 250);
     setText(LeveGameUI, L >= 1 ? "Level " + std::to_string(L) : "Demo Level");
-    // Enemies created before this component (a scene that builds them first) have already
-    // registered; keeping them keeps the counter and the list in step.
+    // AllEnemies and AllFloors start empty with the component; an enemy a scene created before
+    // it has registered already, and keeping it keeps the counter and the list in step.
     // The level's starting tilt; R is never negative, so every mod here is in range.
     const int32_t l = L < 0 ? 0 : L;
     object().setEulerAngles({float(CalculateRandom(l) % 90), float(CalculateRandom(wrapAdd(l, 33)) % 90 - 45),

@@ -5,14 +5,13 @@
 #include <thread>
 
 #include "engine/scene/engine.h"
-#include "platform/gl_renderer.h"
 #include "platform/audio_mixer.h"
+#include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
 #include "platform/png_writer.h"
 #include "platform/render_target.h"
 #include "platform/sdl_pointer.h"
 #include "platform/ui_renderer.h"
-
 
 namespace kr::platform {
 
@@ -27,6 +26,32 @@ using Clock = std::chrono::steady_clock;
 bool isQuit(const SDL_Event& e) {
     return e.type == SDL_QUIT || (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) ||
            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+// Draws one frame into the target and shows it; on the last frame (`code` set) also writes
+// the screenshot, reporting a failure through `code`.
+void present(Engine& engine, GlRenderer& renderer, UiRenderer& ui, bool uiReady,
+             RenderTarget& target, GlWindow& window, Viewport view, int dw, int dh,
+             const WindowOptions& options, int* code) {
+    target.bind();
+    renderer.render(engine, view.width, view.height);
+    if (uiReady) ui.draw(engine, view.width, view.height);
+    if (code && !options.screenshotPath.empty()) {
+        std::string error;
+        if (!writePng(options.screenshotPath, target.width(), target.height(), target.readPixels(),
+                      &error)) {
+            std::fprintf(stderr, "kickrun: %s\n", error.c_str());
+            *code = 1;
+        }
+    }
+    if (!options.offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        target.blitTo(0, view.x, view.y, view.width, view.height);
+        window.swap();
+    }
 }
 
 }  // namespace
@@ -72,37 +97,24 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         Clock::time_point now = Clock::now();
         float real = std::chrono::duration<float>(now - last).count();
         last = now;
-        float dt = options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
+        float dt =
+            options.fixedFrameTime > 0 ? options.fixedFrameTime : clamp(real, 0.f, kMaxFrameTime);
         engine.step(dt);
         if (audioOpen) mixer.update(engine);
         bool isLast = options.frames >= 0 && frame + 1 == options.frames;
         // A fixed-time offscreen run only needs its final picture.
-        if (options.offscreen && options.fixedFrameTime > 0 && !isLast) continue;
-
+        bool draw = !(options.offscreen && options.fixedFrameTime > 0 && !isLast);
         Viewport view = fitAspect(dw, dh, logicalW, logicalH);
-        if (!target.resize(view.width, view.height, options.samples)) continue;  // minimised
-        target.bind();
-        renderer.render(engine, view.width, view.height);
-        if (uiReady) ui.draw(engine, view.width, view.height);
-        if (isLast && !options.screenshotPath.empty()) {
-            if (!writePng(options.screenshotPath, target.width(), target.height(), target.readPixels(), &error)) {
-                std::fprintf(stderr, "kickrun: %s\n", error.c_str());
-                code = 1;
-            }
-        }
-        if (!options.offscreen) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, dw, dh);
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-            target.blitTo(0, view.x, view.y, view.width, view.height);
-            window.swap();
-        }
+        // Minimised: nothing to draw into, but the cap below still rests the loop.
+        if (draw && target.resize(view.width, view.height, options.samples))
+            present(engine, renderer, ui, uiReady, target, window, view, dw, dh, options,
+                    isLast ? &code : nullptr);
 
         // The cap: sleep off what is left of this frame's share of a second.
         int cap = engine.time.targetFrameRate;
         if (cap > 0 && options.fixedFrameTime <= 0) {
-            auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / cap));
+            auto due = now + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(1.0 / cap));
             std::this_thread::sleep_until(due);
         }
     }

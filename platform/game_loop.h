@@ -12,13 +12,14 @@ namespace kr::platform {
 
 struct WindowOptions {
     std::string title = "Kickrun";
-    int width = 540, height = 960;  // the window's first size; the logical size is Engine::screenSize
-    bool offscreen = false;         // no visible window (screenshots, servers)
-    int frames = -1;                // stop after this many frames; -1 runs until the window closes
-    float fixedFrameTime = 0;       // > 0: every frame steps this long (exact replay)
-    int samples = 4;                // multisampling of the picture (smooth edges); 0 = off
-    bool audio = true;              // open the audio device (the game runs silent without one)
-    std::string screenshotPath;     // when set, the last frame is written there as a PNG
+    int width = 540,
+        height = 960;            // the window's first size; the logical size is Engine::screenSize
+    bool offscreen = false;      // no visible window (screenshots, servers)
+    int frames = -1;             // stop after this many frames; -1 runs until the window closes
+    float fixedFrameTime = 0;    // > 0: every frame steps this long (exact replay)
+    int samples = 4;             // multisampling of the picture (smooth edges); 0 = off
+    bool audio = true;           // open the audio device (the game runs silent without one)
+    std::string screenshotPath;  // when set, the last frame is written there as a PNG
     // Called before each frame's events are read, with the frame's number from 0 (scripted
     // input for screenshots and tests).
     std::function<void(int frame, Engine& engine)> beforeFrame;

@@ -5,8 +5,9 @@
 namespace kr::platform {
 
 const char* shaderHeader() {
-    return epoxy_is_desktop_gl() ? "#version 330 core\n"
-                                 : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    return epoxy_is_desktop_gl()
+               ? "#version 330 core\n"
+               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
 }
 
 namespace {
@@ -21,7 +22,10 @@ GLuint compile(GLenum type, const char* body, std::string* error) {
     if (!ok) {
         char log[2048] = {};
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + log;
+        if (error)
+            *error =
+                std::string(type == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") +
+                log;
         glDeleteShader(s);
         return 0;
     }

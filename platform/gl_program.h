@@ -8,14 +8,14 @@
 namespace kr::platform {
 
 class GlProgram {
-public:
+  public:
     // Compiles and links; on failure returns false and `error` says why.
     bool build(const char* vertexBody, const char* fragmentBody, std::string* error);
     void destroy();
     GLuint id() const { return id_; }
     GLint uniform(const char* name) const { return glGetUniformLocation(id_, name); }
 
-private:
+  private:
     GLuint id_ = 0;
 };
 

@@ -124,10 +124,10 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
         if (a < n && b < n && c < n) indices.insert(indices.end(), {a, b, c});
     }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vec3)), mesh->vertices.data(),
-                 GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vec3)),
+                 mesh->vertices.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
     g.source = mesh;
     g.version = mesh->version;
@@ -138,7 +138,8 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
 }
 
 void GlRenderer::dropUnused() {
-    // Meshes not drawn for a while (destroyed objects, old view-cone meshes) give their buffers back.
+    // Meshes not drawn for a while (destroyed objects, old view-cone meshes) give their buffers
+    // back.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (frame_ - it->second.lastUsed > 120 || it->second.source.expired()) {
             glDeleteVertexArrays(1, &it->second.vao);
@@ -170,7 +171,9 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     break;
                 }
                 case RenderKind::Sprite:
-                case RenderKind::Trail: f.translucent.push_back({f.depthOf(o.position()), rc}); break;
+                case RenderKind::Trail:
+                    f.translucent.push_back({f.depthOf(o.position()), rc});
+                    break;
                 case RenderKind::Particles: {
                     auto* ps = static_cast<ParticleSystem*>(rc);
                     if (ps->particles().empty()) break;
@@ -179,13 +182,16 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
                     break;
                 }
-                case RenderKind::Figure: f.figures.push_back(static_cast<FigureRenderer*>(rc)); break;
+                case RenderKind::Figure:
+                    f.figures.push_back(static_cast<FigureRenderer*>(rc));
+                    break;
             }
         }
     }
 }
 
-void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4], float rim) {
+void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model,
+                          const float color[4], float rim) {
     GpuMesh* g = upload(mesh);
     if (!g) return;
     if (mesh->closed)
@@ -215,7 +221,8 @@ void GlRenderer::selectBlobs(const GpuMesh& g, const Mat4& model) {
             hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
         }
         const auto& b = *blobs_;
-        for (size_t i = 0; i + 3 < b.size() && nearBlobs_.size() < 4 * size_t(shaders::kMaxBlobs); i += 4) {
+        for (size_t i = 0; i + 3 < b.size() && nearBlobs_.size() < 4 * size_t(shaders::kMaxBlobs);
+             i += 4) {
             float x = b[i], y = b[i + 1], z = b[i + 2], r = b[i + 3];
             if (x + r < lo.x || x - r > hi.x || z + r < lo.z || z - r > hi.z) continue;
             if (y + 0.15f < lo.y || y - 4.f > hi.y) continue;  // the shader's reach below the feet
@@ -267,15 +274,60 @@ void GlRenderer::drawFigure(const FigureRenderer& fr) {
     }
 }
 
+void GlRenderer::addQuad(Vec3 c, Vec3 ax, Vec3 ay, Color k) {
+    auto v = [&](float u, float w) {
+        Vec3 p = c + ax * u + ay * w;
+        return FlatVertex{p.x, p.y, p.z, u, w, k.r, k.g, k.b, k.a};
+    };
+    scratch_.insert(scratch_.end(), {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)});
+}
+
+void GlRenderer::addSprite(const SpriteRenderer& sr, const Frame& f) {
+    const SceneObject& o = sr.object();
+    Vec3 s = o.lossyScale();
+    float hx = sr.size.x * 0.5f, hy = sr.size.y * 0.5f;
+    if (sr.billboard)
+        addQuad(o.position(), f.camRight * (hx * s.x), f.camUp * (hy * s.y), sr.color);
+    else  // flat on the local XZ plane, the mark's top towards local +z
+        addQuad(o.position(), o.localToWorldDirection({1, 0, 0}) * (hx * s.x),
+                o.localToWorldDirection({0, 0, 1}) * (hy * s.z), sr.color);
+}
+
+void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
+    const auto& pts = tr.points();
+    float life = std::max(tr.time, 1e-4f);
+    // Head first: the object's position, then the recorded points newest to oldest, each
+    // with its age as a share of the trail's time (0 head, 1 tail).
+    line_.clear();
+    line_.push_back({tr.object().position(), 0.f});
+    for (auto it = pts.rbegin(); it != pts.rend(); ++it)
+        line_.push_back({it->position, clamp01(float(now - it->time) / life)});
+    if (line_.size() < 2) return;
+    for (size_t i = 0; i < line_.size(); ++i) {
+        Vec3 p = line_[i].first;
+        Vec3 a = line_[i > 0 ? i - 1 : 0].first, b = line_[std::min(i + 1, line_.size() - 1)].first;
+        // Across the path and facing the camera; narrowing to nothing at the tail.
+        Vec3 side = normalize(cross(b - a, f.camPos - p));
+        float age = line_[i].second;
+        float half = tr.width * 0.5f * (1 - age);
+        Color k = tr.colorGradient.evaluate(age);
+        Vec3 l = p - side * half, r = p + side * half;
+        scratch_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
+        scratch_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+    }
+}
+
 void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
     if (verts.empty()) return;
     glBindVertexArray(flatVao_);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(FlatVertex)), verts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(FlatVertex)), verts.data(),
+                 GL_STREAM_DRAW);
     glUniform1i(flatShape_, shape);
     glDrawArrays(mode, 0, GLsizei(verts.size()));
     ++stats_.drawCalls;
-    stats_.triangles += mode == GL_TRIANGLES ? verts.size() / 3 : (verts.size() >= 2 ? verts.size() - 2 : 0);
+    stats_.triangles +=
+        mode == GL_TRIANGLES ? verts.size() / 3 : (verts.size() >= 2 ? verts.size() - 2 : 0);
 }
 
 void GlRenderer::render(Engine& engine, int width, int height) {
@@ -287,7 +339,8 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    Camera* camera = engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<Camera>() : nullptr;
+    Camera* camera =
+        engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<Camera>() : nullptr;
     if (camera && !(camera->live())) camera = nullptr;
     Color bg = camera ? camera->backgroundColor : kNoCameraBackground;
     glClearColor(bg.r, bg.g, bg.b, 1.f);
@@ -313,7 +366,8 @@ void GlRenderer::render(Engine& engine, int width, int height) {
         if (fr->shadowRadius > 0) {
             Vec3 p = fr->object().position();
             Vec3 s = fr->object().lossyScale();
-            f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
+            f.blobs.insert(f.blobs.end(),
+                           {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
         }
 
     glEnable(GL_DEPTH_TEST);
@@ -341,21 +395,24 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     for (auto [depth, mr] : f.opaque) {
         toFloats(mr->sharedMaterial->color, color);
         color[3] = 1;
-        drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, mr->blobShadow > 0 ? 1.f : 0.f);
+        drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color,
+                 mr->blobShadow > 0 ? 1.f : 0.f);
         ++stats_.opaque;
     }
 
-
     // Translucent pass: far to near, blended, testing but not writing depth.
-    std::stable_sort(f.translucent.begin(), f.translucent.end(),
-                     [](const Frame::Translucent& a, const Frame::Translucent& b) { return a.depth > b.depth; });
+    std::stable_sort(
+        f.translucent.begin(), f.translucent.end(),
+        [](const Frame::Translucent& a, const Frame::Translucent& b) { return a.depth > b.depth; });
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -2.f);  // marks lying on a floor win over it
-    GLuint current = 0;
+    glUseProgram(flat_.id());
+    glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
+    GLuint current = flat_.id();
     auto use = [&](GlProgram& p) {
         if (current == p.id()) return;
         current = p.id();
@@ -374,72 +431,28 @@ void GlRenderer::render(Engine& engine, int width, int height) {
             }
             case RenderKind::Sprite: {
                 auto* sr = static_cast<SpriteRenderer*>(t.item);
-                const SceneObject& o = sr->object();
-                Vec3 c = o.position(), ax, ay;
-                Vec3 s = o.lossyScale();
-                if (sr->billboard) {
-                    ax = f.camRight * (sr->size.x * 0.5f * s.x);
-                    ay = f.camUp * (sr->size.y * 0.5f * s.y);
-                } else {
-                    ax = o.localToWorldDirection({1, 0, 0}) * (sr->size.x * 0.5f * s.x);
-                    ay = o.localToWorldDirection({0, 0, 1}) * (sr->size.y * 0.5f * s.z);
-                }
-                Color k = sr->color;
-                auto v = [&](float u, float w) {
-                    Vec3 p = c + ax * u + ay * w;
-                    return FlatVertex{p.x, p.y, p.z, u, w, k.r, k.g, k.b, k.a};
-                };
-                scratch_ = {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)};
+                scratch_.clear();
+                addSprite(*sr, f);
                 use(flat_);
-                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
                 drawFlat(scratch_, GL_TRIANGLES, int(sr->shape));
                 break;
             }
-            case RenderKind::Trail: {
-                auto* tr = static_cast<TrailRenderer*>(t.item);
-                const auto& pts = tr->points();
-                double now = engine.time.gameTime();
-                float life = std::max(tr->time, 1e-4f);
-                // Head first: the object's position, then recorded points newest to oldest.
-                std::vector<std::pair<Vec3, float>> line;
-                line.push_back({tr->object().position(), 0.f});
-                for (auto it = pts.rbegin(); it != pts.rend(); ++it)
-                    line.push_back({it->position, clamp01(float(now - it->time) / life)});
+            case RenderKind::Trail:
                 scratch_.clear();
-                for (size_t i = 0; i < line.size() && line.size() >= 2; ++i) {
-                    Vec3 p = line[i].first;
-                    Vec3 a = line[i > 0 ? i - 1 : 0].first, b = line[std::min(i + 1, line.size() - 1)].first;
-                    Vec3 side = normalize(cross(b - a, f.camPos - p));
-                    float age = line[i].second;
-                    float half = tr->width * 0.5f * (1 - age);
-                    Color k = tr->colorGradient.evaluate(age);
-                    Vec3 l = p - side * half, r = p + side * half;
-                    scratch_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
-                    scratch_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
-                }
+                addTrail(*static_cast<TrailRenderer*>(t.item), f, engine.time.gameTime());
                 use(flat_);
-                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
                 drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
                 break;
-            }
-            case RenderKind::Particles: {
-                auto* ps = static_cast<ParticleSystem*>(t.item);
+            case RenderKind::Particles:
                 scratch_.clear();
-                for (const auto& p : ps->particles()) {
-                    Vec3 ax = f.camRight * (p.size * 0.5f), ay = f.camUp * (p.size * 0.5f);
-                    const Color& k = p.color;
-                    auto v = [&](float u, float w) {
-                        Vec3 q = p.position + ax * u + ay * w;
-                        return FlatVertex{q.x, q.y, q.z, u, w, k.r, k.g, k.b, k.a};
-                    };
-                    scratch_.insert(scratch_.end(), {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)});
-                }
+                for (const auto& p : static_cast<ParticleSystem*>(t.item)->particles())
+                    addQuad(p.position, f.camRight * (p.size * 0.5f), f.camUp * (p.size * 0.5f),
+                            p.color);
                 use(flat_);
-                glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
                 drawFlat(scratch_, GL_TRIANGLES, int(SpriteShape::Circle));
                 break;
-            }
-            case RenderKind::Figure: break;
+            case RenderKind::Figure:
+                break;
         }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/color.h"
 #include "core/math.h"
 #include "platform/gl_program.h"
 
@@ -17,6 +18,8 @@ namespace kr {
 class Engine;
 class Scene;
 struct Mesh;
+class SpriteRenderer;
+class TrailRenderer;
 class FigureRenderer;
 }  // namespace kr
 
@@ -29,7 +32,7 @@ struct RenderStats {
 };
 
 class GlRenderer {
-public:
+  public:
     GlRenderer() = default;
     GlRenderer(const GlRenderer&) = delete;
     ~GlRenderer();
@@ -42,7 +45,7 @@ public:
     void render(Engine& engine, int width, int height);
     const RenderStats& stats() const { return stats_; }
 
-private:
+  private:
     struct GpuMesh {
         std::weak_ptr<Mesh> source;
         uint64_t version = 0;
@@ -59,9 +62,13 @@ private:
     GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
     void dropUnused();
     void collect(Scene& scene, Frame& f);
-    void drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4], float rim);
+    void drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4],
+                  float rim);
     void selectBlobs(const GpuMesh& g, const Mat4& model);
     void drawFigure(const FigureRenderer& fr);
+    void addQuad(Vec3 centre, Vec3 halfX, Vec3 halfY, Color color);
+    void addSprite(const SpriteRenderer& sprite, const Frame& f);
+    void addTrail(const TrailRenderer& trail, const Frame& f, double now);
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
 
     bool ready_ = false;
@@ -74,6 +81,7 @@ private:
     uint64_t frame_ = 0;
     RenderStats stats_;
     std::vector<FlatVertex> scratch_;
+    std::vector<std::pair<Vec3, float>> line_;   // a trail's points and ages
     const std::vector<float>* blobs_ = nullptr;  // this frame's shadows: x, y, z, radius
     std::vector<float> nearBlobs_;
     std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame

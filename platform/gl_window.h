@@ -18,7 +18,7 @@ Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalH
 void chooseVideoDriver(bool offscreen);
 
 class GlWindow {
-public:
+  public:
     GlWindow() = default;
     GlWindow(const GlWindow&) = delete;
     ~GlWindow() { close(); }
@@ -34,7 +34,7 @@ public:
     void drawableSize(int* w, int* h) const;
     void swap() const { SDL_GL_SwapWindow(window_); }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool ownsVideo_ = false;

@@ -9,7 +9,7 @@
 namespace kr::platform {
 
 class RenderTarget {
-public:
+  public:
     RenderTarget() = default;
     RenderTarget(const RenderTarget&) = delete;
     ~RenderTarget() { destroy(); }
@@ -26,7 +26,7 @@ public:
     int height() const { return height_; }
     void destroy();
 
-private:
+  private:
     // The framebuffer pixels are read from: the resolved copy when multisampled.
     GLuint readable() const;
 

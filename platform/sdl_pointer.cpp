@@ -22,20 +22,33 @@ bool SdlPointer::handle(const SDL_Event& e, Pointer& pointer) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches also arrive as synthetic mouse events; the finger path handles those.
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-                pointer.press(toLogical(float(e.button.x), float(e.button.y)));
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                return true;
+            last_ = toLogical(float(e.button.x), float(e.button.y));
+            mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+            if (mouseDown_)
+                pointer.press(last_);
             else
-                pointer.release(toLogical(float(e.button.x), float(e.button.y)));
+                pointer.release(last_);
             return true;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-            pointer.moveTo(toLogical(float(e.motion.x), float(e.motion.y)));
+            last_ = toLogical(float(e.motion.x), float(e.motion.y));
+            pointer.moveTo(last_);
+            return true;
+        case SDL_WINDOWEVENT:
+            // Focus gone while held (another window, a system dialog): the release would never
+            // come, and the hero would run on.
+            if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return false;
+            if (mouseDown_ || fingerDown_) pointer.release(last_);
+            mouseDown_ = fingerDown_ = false;
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            Vec2 at = toLogical(e.tfinger.x * float(windowWidth_), e.tfinger.y * float(windowHeight_));
+            Vec2 at =
+                toLogical(e.tfinger.x * float(windowWidth_), e.tfinger.y * float(windowHeight_));
+            if (!fingerDown_ || e.tfinger.fingerId == finger_) last_ = at;
             if (e.type == SDL_FINGERDOWN) {
                 if (fingerDown_) return true;  // only the first finger steers
                 fingerDown_ = true;
@@ -51,7 +64,8 @@ bool SdlPointer::handle(const SDL_Event& e, Pointer& pointer) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

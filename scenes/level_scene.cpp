@@ -104,12 +104,8 @@ SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors, const 
     SceneObject& enemy = enemies.front().build(scene);
     enemy.setParent(&demo, false);
     SceneObject& hint = scene.createObject("DemoHint", &demo);
-    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.7f}, {0, 0}, 26,
-          Color::white(), 6);
-    auto& arrow = widget<UIImage>(scene, &hint, "HintArrow", {0.5f, 0.76f}, {0, 0}, {46, 46}, 6);
-    arrow.shape = ImageShape::Triangle;
-    arrow.color = Color(1, 1, 1, 0.85f);
-    arrow.blocksPointer = false;
+    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0}, 26,
+          kTextDark, 6);
     hint.setActive(false);
     demo.setActive(false);
     return demo;
@@ -191,12 +187,12 @@ void buildLevelScene(Scene& scene) {
         SceneObject& hud = scene.createObject("HUD", &ui);
         gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
         gm.EnemyCountUI = &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, kTextDark);
-        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-150, 60}, {34, 34}, 5);
+        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-100, 40}, {28, 28}, 5);
         coinIcon.shape = ImageShape::Circle;
         coinIcon.color = hexToColor("FFC701");
         coinIcon.blocksPointer = false;
-        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-70, 60}, 34, kTextDark);
-        gm.TotalCoinsCountUI->size = {100, 50};
+        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 40}, 30, kTextDark);
+        gm.TotalCoinsCountUI->size = {70, 45};
         SceneObject& praise = scene.createObject("AppreciationText", &hud);
         auto& praiseLabel = praise.addComponent<UILabel>();
         praiseLabel.anchor = {0.5f, 0.32f};

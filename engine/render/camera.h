@@ -13,7 +13,7 @@ struct Ray {
 };
 
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60;  // vertical, degrees
     float nearClip = 0.1f, farClip = 300;
     Color backgroundColor{0.1f, 0.11f, 0.16f, 1};

@@ -14,10 +14,10 @@ struct Bone {
 
 // Left is -x: the figure faces +z with +x on its right.
 const Bone kBones[kJointCount] = {
-    {Hips, {0, 0.95f, 0}},          {Hips, {0, 0.1f, 0}},          {Spine, {0, 0.22f, 0}},
-    {Chest, {0, 0.32f, 0}},         {Neck, {0, 0.08f, 0}},         {Chest, {-0.27f, 0.27f, 0}},
-    {LeftUpperArm, {0, -0.3f, 0}},  {Chest, {0.27f, 0.27f, 0}},    {RightUpperArm, {0, -0.3f, 0}},
-    {Hips, {-0.1f, -0.06f, 0}},     {LeftUpperLeg, {0, -0.42f, 0}}, {Hips, {0.1f, -0.06f, 0}},
+    {Hips, {0, 0.95f, 0}},           {Hips, {0, 0.1f, 0}},           {Spine, {0, 0.22f, 0}},
+    {Chest, {0, 0.32f, 0}},          {Neck, {0, 0.08f, 0}},          {Chest, {-0.27f, 0.27f, 0}},
+    {LeftUpperArm, {0, -0.3f, 0}},   {Chest, {0.27f, 0.27f, 0}},     {RightUpperArm, {0, -0.3f, 0}},
+    {Hips, {-0.1f, -0.06f, 0}},      {LeftUpperLeg, {0, -0.42f, 0}}, {Hips, {0.1f, -0.06f, 0}},
     {RightUpperLeg, {0, -0.42f, 0}},
 };
 
@@ -46,9 +46,13 @@ const std::vector<FigurePart>& FigureRenderer::bodyParts() {
     return parts;
 }
 
-Joint FigureRenderer::parentOf(Joint j) { return j >= 0 && j < kJointCount ? kBones[j].parent : Hips; }
+Joint FigureRenderer::parentOf(Joint j) {
+    return j >= 0 && j < kJointCount ? kBones[j].parent : Hips;
+}
 
-Vec3 FigureRenderer::restOffset(Joint j) { return j >= 0 && j < kJointCount ? kBones[j].offset : Vec3{}; }
+Vec3 FigureRenderer::restOffset(Joint j) {
+    return j >= 0 && j < kJointCount ? kBones[j].offset : Vec3{};
+}
 
 const Pose& FigureRenderer::pose() const {
     static const Pose rest{};
@@ -59,7 +63,8 @@ const Pose& FigureRenderer::pose() const {
 
 void FigureRenderer::jointMatrices(Mat4 out[kJointCount]) const {
     const Pose& p = pose();
-    Mat4 root = object().localToWorldMatrix() * Mat4::trs({}, Quat::identity(), Vec3::one() * scale);
+    Mat4 root =
+        object().localToWorldMatrix() * Mat4::trs({}, Quat::identity(), Vec3::one() * scale);
     // Bones are listed parents first, so one pass fills them.
     for (int j = 0; j < kJointCount; ++j) {
         Vec3 offset = kBones[j].offset;

@@ -34,7 +34,7 @@ struct FigurePart {
 };
 
 class FigureRenderer : public RenderComponent {
-public:
+  public:
     RenderKind renderKind() const override { return RenderKind::Figure; }
 
     MaterialPtr bodyMaterial;
@@ -55,10 +55,10 @@ public:
 
     // The body's blocks and the skeleton they hang on.
     static const std::vector<FigurePart>& bodyParts();
-    static Joint parentOf(Joint j);  // Hips is its own parent
+    static Joint parentOf(Joint j);   // Hips is its own parent
     static Vec3 restOffset(Joint j);  // from the parent joint (for Hips: from the feet)
 
-private:
+  private:
     mutable Ref<Animator> animator_;
     bool ownMaterial_ = false;
 };

@@ -29,13 +29,13 @@ inline MaterialPtr makeMaterial(std::string name, Color color, bool transparent 
 // The scene's shared materials by name: scene and template code ask for "Player" and all get
 // the same one, created with `initial` on the first request.
 class MaterialTable : public SceneSystem {
-public:
+  public:
     using SceneSystem::SceneSystem;
     MaterialPtr get(const std::string& name, Color initial = Color::white());
     MaterialPtr find(const std::string& name) const;
     size_t size() const { return materials_.size(); }
 
-private:
+  private:
     std::unordered_map<std::string, MaterialPtr> materials_;
 };
 

@@ -29,14 +29,16 @@ void Mesh::recalculateNormals() {
 Vec3 Mesh::boundsMin() const {
     if (vertices.empty()) return {};
     Vec3 lo = vertices[0];
-    for (const auto& v : vertices) lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+    for (const auto& v : vertices)
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
     return lo;
 }
 
 Vec3 Mesh::boundsMax() const {
     if (vertices.empty()) return {};
     Vec3 hi = vertices[0];
-    for (const auto& v : vertices) hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    for (const auto& v : vertices)
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     return hi;
 }
 
@@ -85,14 +87,15 @@ std::shared_ptr<Mesh> Mesh::box() {
     static const auto shared = [] {
         Mesh m;
         const Vec3 faces[6][3] = {
-            {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-            {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-            {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+            {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+            {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+            {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
         };
         for (const auto& f : faces) {
             Vec3 n = f[0], u = f[1], v = f[2];  // u x v = n, so the corners wind outwards
             auto base = uint32_t(m.vertices.size());
-            for (Vec3 c : {-1 * u - v, u - v, u + v, -1 * u + v}) m.vertices.push_back((n + c) * 0.5f);
+            for (Vec3 c : {-1 * u - v, u - v, u + v, -1 * u + v})
+                m.vertices.push_back((n + c) * 0.5f);
             m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
         }
         return finish(std::move(m), "Box");

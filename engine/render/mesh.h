@@ -13,7 +13,7 @@ namespace kr {
 struct Mesh {
     std::string name;
     std::vector<Vec3> vertices;
-    std::vector<Vec3> normals;  // one per vertex, or empty
+    std::vector<Vec3> normals;      // one per vertex, or empty
     std::vector<uint32_t> indices;  // three per triangle, counter-clockwise seen from outside
     uint64_t version = 0;
     // A closed surface wound outwards: the renderer may skip its back faces. Run-time meshes

@@ -9,7 +9,7 @@
 namespace kr {
 
 class MeshRenderer : public RenderComponent {
-public:
+  public:
     RenderKind renderKind() const override { return RenderKind::Mesh; }
     std::shared_ptr<Mesh> mesh;
     // Shared with every renderer that holds the same material, until material() is called.
@@ -22,7 +22,7 @@ public:
     Material& material() { return ownMaterial(sharedMaterial, ownMaterial_); }
     bool hasOwnMaterial() const { return ownMaterial_; }
 
-private:
+  private:
     bool ownMaterial_ = false;
 };
 

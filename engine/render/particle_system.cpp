@@ -22,6 +22,9 @@ void ParticleSystem::play() {
 }
 
 void ParticleSystem::emit(int count) {
+    // A runaway rate or burst from scene data must not eat the memory.
+    count = std::min(count, kMaxParticles - int(particles_.size()));
+    if (count <= 0) return;
     const SceneObject& o = object();
     Vec3 origin = o.position();
     Quat rot = o.rotation();
@@ -49,8 +52,9 @@ void ParticleSystem::simulate(float dt) {
         cycleTime_ += dt;
         if (emissionRate > 0) {
             emitDebt_ += emissionRate * dt;
-            int n = int(emitDebt_);
+            int n = int(std::min(emitDebt_, float(kMaxParticles)));
             emitDebt_ -= float(n);
+            emitDebt_ = std::min(emitDebt_, 1.f);
             emit(n);
         }
         if (cycleTime_ >= duration) {

@@ -21,21 +21,22 @@ struct Particle {
 };
 
 class ParticleSystem : public RenderComponent {
-public:
+  public:
     RenderKind renderKind() const override { return RenderKind::Particles; }
     Color startColor = Color::white();
-    float startLifetime = 1;   // seconds
-    float startSpeed = 5;      // units per second
-    float startSize = 0.2f;    // units
-    float gravity = 0;         // multiples of 9.81 downwards
-    float duration = 1;        // seconds of one cycle (emission time)
-    int burstCount = 20;       // particles at the start of each cycle
-    float emissionRate = 0;    // particles per second during the cycle
-    float spread = 180;        // half angle in degrees around the object's up axis; 180 = all
-    float randomness = 0.3f;   // +- share of lifetime, speed and size drawn per particle
+    float startLifetime = 1;  // seconds
+    float startSpeed = 5;     // units per second
+    float startSize = 0.2f;   // units
+    float gravity = 0;        // multiples of 9.81 downwards
+    float duration = 1;       // seconds of one cycle (emission time)
+    int burstCount = 20;      // particles at the start of each cycle
+    float emissionRate = 0;   // particles per second during the cycle
+    float spread = 180;       // half angle in degrees around the object's up axis; 180 = all
+    float randomness = 0.3f;  // +- share of lifetime, speed and size drawn per particle
     bool loop = false;
     bool destroyWhenDone = true;
     bool playOnActivate = true;
+    static constexpr int kMaxParticles = 4096;  // live at once, per system
 
     // Starts a fresh cycle (clearing live particles).
     void play();
@@ -51,7 +52,7 @@ public:
     void onActivate() override;
     void onFrame() override;
 
-private:
+  private:
     void emit(int count);
 
     std::vector<Particle> particles_;

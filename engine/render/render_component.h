@@ -7,7 +7,7 @@ namespace kr {
 enum class RenderKind { Mesh, Sprite, Trail, Particles, Figure };
 
 class RenderComponent : public Component {
-public:
+  public:
     virtual RenderKind renderKind() const = 0;
 };
 

@@ -9,7 +9,7 @@ namespace kr {
 enum class SpriteShape { Circle, Ring, Disc, Exclamation, Skull, Coin, Star };
 
 class SpriteRenderer : public RenderComponent {
-public:
+  public:
     RenderKind renderKind() const override { return RenderKind::Sprite; }
     SpriteShape shape = SpriteShape::Circle;
     Color color = Color::white();

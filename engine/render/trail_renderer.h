@@ -15,11 +15,11 @@ struct TrailPoint {
 };
 
 class TrailRenderer : public RenderComponent {
-public:
+  public:
     RenderKind renderKind() const override { return RenderKind::Trail; }
     Gradient colorGradient;
-    float time = 0.3f;    // seconds a point lives
-    float width = 0.2f;   // at the head; the ribbon narrows to the tail
+    float time = 0.3f;   // seconds a point lives
+    float width = 0.2f;  // at the head; the ribbon narrows to the tail
     float minVertexDistance = 0.05f;
     bool emitting = true;
 
@@ -31,7 +31,7 @@ public:
     void onActivate() override;
     void afterFrame() override;
 
-private:
+  private:
     void record();
     std::deque<TrailPoint> points_;
 };

@@ -1,6 +1,5 @@
 // The executable's modes: headless frames, screenshots that repeat byte for byte, bad input.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,13 +16,12 @@ namespace {
 
 // Paths of this test process alone: ctest runs tests (and builds) side by side.
 std::string tempPath(const std::string& stem) {
-    return ::testing::TempDir() + stem + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+    return ::testing::TempDir() + stem + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
            std::to_string(getpid());
 }
 
-std::string dataDir() {
-    return tempPath("kr-modes");
-}
+std::string dataDir() { return tempPath("kr-modes"); }
 
 // Each test's data folder goes with it.
 struct AppModes : ::testing::Test {
@@ -32,9 +30,10 @@ struct AppModes : ::testing::Test {
 
 // Our own binary and fixed arguments only; the driver's leaks at exit are not ours to report.
 int run(const std::string& args) {
-    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
-                      std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
-                      " >/dev/null 2>&1";
+    std::string cmd =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
+        std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
+        " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,10 +1,13 @@
 // The window loop on the offscreen driver: frames, SDL input into the pointer, the frame cap.
+#include "platform/game_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include "engine/scene/engine.h"
-#include "platform/game_loop.h"
 #include "tests/render/offscreen_gl.h"
 
 using namespace kr;
@@ -74,9 +77,24 @@ TEST_F(GameLoopTest, TargetFrameRateCapsRealTimeFrames) {
     options.frames = 6;
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(platform::runWindow(engine, options), 0);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.25);  // six frames of 50 ms each, at the least
     EXPECT_LE(engine.time.unscaledFrameTime(), platform::kMaxFrameTime);
+}
+
+TEST_F(GameLoopTest, RunsSilentWithoutAnAudioDevice) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    options.audio = true;
+    int code = platform::runWindow(engine, options);
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(engine.time.frameCount(), 3u);
 }
 
 TEST(HeadlessLoop, StepsWithAFixedFrameTime) {

@@ -1,9 +1,10 @@
 // SDL mouse and touch events reach Engine::pointer in logical pixels.
+#include "platform/sdl_pointer.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/scene/engine.h"
 #include "platform/gl_window.h"
-#include "platform/sdl_pointer.h"
 #include "tests/render/offscreen_gl.h"
 
 using namespace kr;
@@ -16,7 +17,7 @@ TEST(FitAspect, LetterboxesToTheLogicalShape) {
         int w, h;
         Viewport expected;
     } cases[] = {
-        {540, 960, {0, 0, 540, 960}},    // exact
+        {540, 960, {0, 0, 540, 960}},      // exact
         {1080, 1920, {0, 0, 1080, 1920}},  // scaled
         {1080, 960, {270, 0, 540, 960}},   // wide: bars left and right
         {540, 1200, {0, 120, 540, 960}},   // tall: bars above and below
@@ -49,7 +50,8 @@ struct SdlPointerTest : ::testing::Test {
         while (SDL_PollEvent(&e)) sdl.handle(e, engine.pointer);
         engine.step(1 / 60.f);
     }
-    static SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT, Uint32 id = 0) {
+    static SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT,
+                            Uint32 id = 0) {
         SDL_Event e{};
         e.type = type;
         e.button.type = type;
@@ -126,6 +128,23 @@ TEST_F(SdlPointerTest, FirstFingerSteersAndOthersAreIgnored) {
     push(finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f));
     pump();
     EXPECT_TRUE(engine.pointer.pressed());
+}
+
+TEST_F(SdlPointerTest, LosingFocusWhileHeldReleases) {
+    push(button(SDL_MOUSEBUTTONDOWN, 540, 480));
+    push(motion(600, 480));
+    pump();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    push(e);
+    pump();
+    EXPECT_TRUE(engine.pointer.released());
+    EXPECT_FALSE(engine.pointer.held());
+    EXPECT_EQ(engine.pointer.position(), (Vec2{330, 480}));
+    push(e);  // nothing held: nothing released
+    pump();
+    EXPECT_FALSE(engine.pointer.released());
 }
 
 TEST_F(SdlPointerTest, NonPointerEventsAreNotTaken) {

@@ -24,7 +24,8 @@ inline std::shared_ptr<Mesh> viewFan(float radius, float angle, int steps) {
         float a = (-angle / 2 + angle * float(i) / float(steps)) * kDegToRad;
         fan->vertices.push_back({radius * std::sin(a), 0, radius * std::cos(a)});
     }
-    for (uint32_t i = 1; i <= uint32_t(steps); ++i) fan->indices.insert(fan->indices.end(), {0, i, i + 1});
+    for (uint32_t i = 1; i <= uint32_t(steps); ++i)
+        fan->indices.insert(fan->indices.end(), {0, i, i + 1});
     fan->recalculateNormals();
     return fan;
 }
@@ -59,23 +60,29 @@ inline void buildDemoScene(Scene& s, DemoCounts n = {}) {
     };
     auto floorAt = [](int f) { return Vec3{f % 2 ? 8.f : 0.f, 0, 10.f * float(f)}; };
     s.build([&] {
-        for (int f = 0; f < n.floors; ++f) mesh("Floor", Mesh::box(), floorMat, floorAt(f) + Vec3{0, -0.25f, 0}, {7, 0.5f, 9});
+        for (int f = 0; f < n.floors; ++f)
+            mesh("Floor", Mesh::box(), floorMat, floorAt(f) + Vec3{0, -0.25f, 0}, {7, 0.5f, 9});
         for (int i = 0; i < n.trees; ++i) {
-            Vec3 base = floorAt(i % n.floors) + Vec3{float((i * 37) % 13) * 0.5f - 3.f, 0, float((i * 53) % 17) * 0.5f - 4.f};
+            Vec3 base = floorAt(i % n.floors) + Vec3{float((i * 37) % 13) * 0.5f - 3.f, 0,
+                                                     float((i * 53) % 17) * 0.5f - 4.f};
             base.x += base.x > floorAt(i % n.floors).x ? 2.5f : -2.5f;  // along the edges
             float h = 1.2f + float(i % 5) * 0.25f;
             auto& tree = s.createObject("Tree");
             tree.setPosition(base);
-            mesh("Trunk", Mesh::cylinder(), treeDark, {0, h * 0.25f, 0}, {0.25f, h * 0.25f, 0.25f}, &tree);
+            mesh("Trunk", Mesh::cylinder(), treeDark, {0, h * 0.25f, 0}, {0.25f, h * 0.25f, 0.25f},
+                 &tree);
             mesh("Crown", Mesh::cone(), treeLight, {0, h * 0.4f, 0}, {1.2f, h, 1.2f}, &tree);
         }
         for (int i = 0; i < n.pieces; ++i) {
-            Vec3 at = floorAt(i % n.floors) + Vec3{float(i % 3) * 1.8f - 1.8f, 0.4f, float(i % 4) * 1.5f - 2.f};
-            mesh(i % 2 ? "Flip" : "Slide", Mesh::box(), obstacle, at, i % 2 ? Vec3{1.6f, 0.8f, 0.4f} : Vec3{1.6f, 0.3f, 1.2f});
+            Vec3 at = floorAt(i % n.floors) +
+                      Vec3{float(i % 3) * 1.8f - 1.8f, 0.4f, float(i % 4) * 1.5f - 2.f};
+            mesh(i % 2 ? "Flip" : "Slide", Mesh::box(), obstacle, at,
+                 i % 2 ? Vec3{1.6f, 0.8f, 0.4f} : Vec3{1.6f, 0.3f, 1.2f});
         }
         for (int i = 0; i < n.figures; ++i) {
             auto& e = s.createObject("Enemy");
-            e.setPosition(floorAt(1 + i % (n.floors - 1)) + Vec3{float(i % 3) * 2.f - 2.f, 0, float(i % 2) * 3.f});
+            e.setPosition(floorAt(1 + i % (n.floors - 1)) +
+                          Vec3{float(i % 3) * 2.f - 2.f, 0, float(i % 2) * 3.f});
             e.setEulerAngles({0, float(i * 47 % 360), 0});
             e.addComponent<FigureRenderer>().bodyMaterial = enemy;
             auto& view = mesh("View", viewFan(4.5f, 70, 24), cone, {0, 0.05f, 0}, Vec3::one(), &e);

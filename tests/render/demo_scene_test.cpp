@@ -1,10 +1,11 @@
 // The large demo scene draws everything and the picture is the same every time.
+#include "tests/render/demo_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/png_writer.h"
-#include "tests/render/demo_scene.h"
 #include "tests/render/offscreen_gl.h"
 
 using namespace kr;

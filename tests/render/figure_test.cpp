@@ -50,7 +50,8 @@ TEST_F(FigureTest, FollowsTheAnimatorPose) {
         made = &o;
     });
     auto& f = *made->getComponent<FigureRenderer>();
-    float restY = addFigure(scene(), {}, {}).getComponent<FigureRenderer>()->jointPosition(LeftLowerArm).y;
+    float restY =
+        addFigure(scene(), {}, {}).getComponent<FigureRenderer>()->jointPosition(LeftLowerArm).y;
     engine.step(1 / 60.f);
     EXPECT_GT(f.jointPosition(LeftLowerArm).y, restY + 0.4f);
 }
@@ -78,7 +79,12 @@ TEST_F(FigureTest, DrawsInItsBodyColourWithASoftShadowBelow) {
 TEST_F(FigureTest, CostumePiecesRideTheirJointInTheirOwnMaterial) {
     auto& o = addFigure(scene(), {1, 1, 1, 1}, {});
     auto& f = *o.getComponent<FigureRenderer>();
-    f.pieces.push_back({Head, Mesh::box(), makeMaterial("Hat", {0, 0, 1, 1}), {0, 0.35f, 0}, {0.5f, 0.2f, 0.5f}, {}});
+    f.pieces.push_back({Head,
+                        Mesh::box(),
+                        makeMaterial("Hat", {0, 0, 1, 1}),
+                        {0, 0.35f, 0},
+                        {0.5f, 0.2f, 0.5f},
+                        {}});
     f.pieces.push_back({Head, nullptr, nullptr, {}, Vec3::one(), {}});  // no mesh: skipped
     draw();
     Vec2 screen{float(kWidth), float(kHeight)};

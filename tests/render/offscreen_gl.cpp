@@ -44,8 +44,8 @@ void RenderFixture::TearDown() {
     renderer.shutdown();
 }
 
-SceneObject& RenderFixture::addMesh(const char* name, std::shared_ptr<Mesh> mesh, Color color, Vec3 at, Vec3 scale,
-                                    bool transparent) {
+SceneObject& RenderFixture::addMesh(const char* name, std::shared_ptr<Mesh> mesh, Color color,
+                                    Vec3 at, Vec3 scale, bool transparent) {
     auto& o = scene().createObject(name);
     o.setPosition(at);
     o.setLocalScale(scale);

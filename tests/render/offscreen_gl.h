@@ -40,11 +40,14 @@ struct RenderFixture : ::testing::Test {
     void draw();
     Rgba at(int x, int y) const;
     Rgba centre() const { return at(kWidth / 2, kHeight / 2); }
-    static Rgba toBytes(Color c) { return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), 255}; }
+    static Rgba toBytes(Color c) {
+        return {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), 255};
+    }
 };
 
 inline bool near(Rgba a, Rgba b, int tolerance = 2) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 }  // namespace kr::test

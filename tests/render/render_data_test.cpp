@@ -59,14 +59,16 @@ TEST(MeshPrimitives, ClosedShapesFaceOutwardsWithDocumentedBounds) {
         EXPECT_EQ(m.closed, c.closed);
         EXPECT_EQ(m.indices.size() % 3, 0u);
         EXPECT_EQ(m.normals.size(), m.vertices.size());
-        for (float d : {m.boundsMin().x - c.lo.x, m.boundsMin().y - c.lo.y, m.boundsMin().z - c.lo.z,
-                        m.boundsMax().x - c.hi.x, m.boundsMax().y - c.hi.y, m.boundsMax().z - c.hi.z})
+        for (float d :
+             {m.boundsMin().x - c.lo.x, m.boundsMin().y - c.lo.y, m.boundsMin().z - c.lo.z,
+              m.boundsMax().x - c.hi.x, m.boundsMax().y - c.hi.y, m.boundsMax().z - c.hi.z})
             EXPECT_NEAR(d, 0, 1e-4f);
         Vec3 centre = (m.boundsMin() + m.boundsMax()) * 0.5f;
         if (c.name == std::string("cone")) centre = {0, 0.3f, 0};
         int outward = 0, faces = 0;
         for (size_t i = 0; i < m.indices.size(); i += 3) {
-            Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]], d = m.vertices[m.indices[i + 2]];
+            Vec3 a = m.vertices[m.indices[i]], b = m.vertices[m.indices[i + 1]],
+                 d = m.vertices[m.indices[i + 2]];
             Vec3 n = cross(b - a, d - a);
             if (length(n) < 1e-7f) continue;
             ++faces;
@@ -101,7 +103,8 @@ TEST(Gradient, BlendsColourAndAlphaKeysSeparately) {
         float t;
         Color expected;
     } cases[] = {
-        {0, {1, 0, 0, 1}}, {0.5f, {0.5f, 0, 0.5f, 0.5f}}, {1, {0, 0, 1, 0}}, {-1, {1, 0, 0, 1}}, {2, {0, 0, 1, 0}},
+        {0, {1, 0, 0, 1}}, {0.5f, {0.5f, 0, 0.5f, 0.5f}}, {1, {0, 0, 1, 0}}, {-1, {1, 0, 0, 1}},
+        {2, {0, 0, 1, 0}},
     };
     for (const auto& c : cases) {
         Color got = g.evaluate(c.t);
@@ -109,7 +112,8 @@ TEST(Gradient, BlendsColourAndAlphaKeysSeparately) {
         EXPECT_NEAR(got.b, c.expected.b, 1e-5f) << c.t;
         EXPECT_NEAR(got.a, c.expected.a, 1e-5f) << c.t;
     }
-    Gradient unsorted{{{{0, 1, 0, 1}, 1.f}, {{1, 1, 1, 1}, 0.f}, {{0, 0, 0, 1}, 0.5f}}, {{0.2f, 0.3f}}};
+    Gradient unsorted{{{{0, 1, 0, 1}, 1.f}, {{1, 1, 1, 1}, 0.f}, {{0, 0, 0, 1}, 0.5f}},
+                      {{0.2f, 0.3f}}};
     EXPECT_NEAR(unsorted.evaluate(0.75f).g, 0.5f, 1e-5f);
     EXPECT_NEAR(unsorted.evaluate(0.9f).a, 0.2f, 1e-5f);  // one alpha key holds everywhere
     Gradient empty{{}, {}};
@@ -231,6 +235,19 @@ TEST_F(Scened, ParticleSystemVariants) {
     looped.object().setActive(true);
     ASSERT_FALSE(looped.particles().empty());
     EXPECT_EQ(looped.particles().size(), 20u);
+}
+
+TEST_F(Scened, ParticleCountsFromSceneDataAreBounded) {
+    auto& p = make<ParticleSystem>("flood", [](ParticleSystem& p) {
+        p.burstCount = 1'000'000'000;
+        p.emissionRate = 1e12f;
+        p.duration = 5;
+    });
+    EXPECT_EQ(int(p.particles().size()), ParticleSystem::kMaxParticles);
+    frames(2);
+    EXPECT_LE(int(p.particles().size()), ParticleSystem::kMaxParticles);
+    auto& none = make<ParticleSystem>("none", [](ParticleSystem& p) { p.burstCount = -5; });
+    EXPECT_TRUE(none.particles().empty());
 }
 
 TEST_F(Scened, ParticlesFlyFallAndShrink) {

@@ -148,8 +148,9 @@ TEST_F(RendererTest, EveryMarkShapeDrawsSomething) {
     s.color = {1, 1, 1, 1};
     s.size = {3, 3};
     s.billboard = true;
-    for (auto shape : {SpriteShape::Circle, SpriteShape::Ring, SpriteShape::Disc, SpriteShape::Exclamation,
-                       SpriteShape::Skull, SpriteShape::Coin, SpriteShape::Star}) {
+    for (auto shape :
+         {SpriteShape::Circle, SpriteShape::Ring, SpriteShape::Disc, SpriteShape::Exclamation,
+          SpriteShape::Skull, SpriteShape::Coin, SpriteShape::Star}) {
         s.shape = shape;
         draw();
         int lit = 0;
