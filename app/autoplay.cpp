@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -24,6 +23,7 @@ namespace kr::app {
 namespace {
 
 constexpr float kHeroSpeed = 5;        // what the hero visibly runs
+constexpr float kCommit = 2.0f;        // from here on the hero runs straight into its target
 constexpr float kFloorHalfX = 4, kFloorHalfZ = 5;
 constexpr float kPi2 = 2 * kPi;
 
@@ -276,33 +276,45 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     float tdist = len(tpos - s.hero);
     bool sameFloor = floorOf(tpos) == heroFloor || heroFloor < 0;
     Vec2 want = unit(goal - s.hero);
-    if (sameFloor && target->alerted && tdist > 1.2f) {
-        // Spiral in: a watching enemy turns after the hero with a lag, so a heading across its
+    // How far off the target's line of sight the hero stands, in degrees (0: in its face).
+    float offAxis = angleBetween(Vec3{target->forward.x, 0, target->forward.y},
+                                 Vec3{s.hero.x - tpos.x, 0, s.hero.y - tpos.y});
+    bool commit = sameFloor && (tdist < 1.1f || (tdist < kCommit && offAxis > 55.f));
+    if (commit) {
+        want = unit(tpos - s.hero);  // from the side and close: faster than it can turn
+    } else if (sameFloor && target->alerted) {
+        // Circle in: a watching enemy turns after the hero with a lag, so a heading across its
         // line of fire keeps the hero out of its cone and its shots behind it.
         Vec2 radial = unit(tpos - s.hero);
         Vec2 tangent{-radial.y, radial.x};
-        want = unit(tangent * orbitSide_ + radial * (tdist > 4.f ? 0.8f : 0.55f));
+        want = unit(tangent * orbitSide_ + radial * (tdist > 4.f ? 0.7f : 0.35f));
     } else if (sameFloor) {
+        // Come in from its side, square to where it looks, so the last stretch stays out of
+        // the cone; right behind it, straight in.
         Vec2 toHero = unit(s.hero - tpos);
         float facing = dot2(target->forward, toHero);
         Vec2 side{-target->forward.y, target->forward.x};
         float sgn = dot2(side, toHero) >= 0 ? 1.f : -1.f;
-        orbitSide_ = dot2(Vec2{-toHero.y, toHero.x}, target->forward * -1.f) >= 0 ? -1.f : 1.f;
-        if (facing < -0.2f || tdist < 1.6f) {
-            want = unit(tpos - s.hero);  // its back is turned: run into it
-        } else {
-            // Come round to its back, on the side the hero is already on.
-            Vec2 behind = tpos - target->forward * 1.8f + side * (sgn * 1.0f);
-            Vec2 g = facing > 0.5f ? tpos + side * (sgn * 3.0f) : behind;
-            want = unit(g - s.hero);
-        }
+        orbitSide_ = -sgn;
+        Vec2 g = facing < -0.3f ? tpos : tpos + side * (sgn * 1.6f) - target->forward * 0.6f;
+        if (len(g - s.hero) < 0.5f) g = tpos;
+        want = unit(g - s.hero);
     }
-    if (std::getenv("KR_TRACE") && engine_.time.frameCount() % 600 == 0)
-        for (size_t i = 0; i < s.floors.size(); ++i) std::fprintf(stderr, "floor %zu at (%.1f,%.1f)\n", i, s.floors[i].x, s.floors[i].y);
-    if (std::getenv("KR_TRACE") && engine_.time.frameCount() % 30 == 0)
-        std::fprintf(stderr, "t=%.1f y=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) alerted=%d goal=(%.1f,%.1f) enemies=%zu bullets=%zu\n",
-                     engine_.time.gameTime(), s.heroY, s.hero.x, s.hero.y, heroFloor, tpos.x, tpos.y, int(target->alerted), goal.x,
-                     goal.y, s.enemies.size(), s.bullets.size());
+    if (trace && engine_.time.frameCount() % 6 == 0) {
+        float nb = 99;
+        for (const auto& b : s.bullets) nb = std::min(nb, len(b.pos - s.hero));
+        int inCones = 0;
+        for (const auto& e : s.enemies)
+            for (const auto& cone : e.cones) inCones += inCone(cone, s.hero, 0);
+        std::string bombs;
+        for (bomb* b : engine_.activeScene().findComponents<bomb>(true))
+            bombs += !b->object().activeSelf() ? "x" : (b->BombCircle && b->BombCircle->activeSelf() ? "A" : "i");
+        std::fprintf(stderr,
+                     "t=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) d=%.1f alerted=%d want=(%.2f,%.2f) "
+                     "bullet=%.2f cones=%d bombs=%s\n",
+                     engine_.time.gameTime(), s.hero.x, s.hero.y, heroFloor, tpos.x, tpos.y, tdist, int(target->alerted),
+                     want.x, want.y, nb, inCones, bombs.c_str());
+    }
 
     // Score headings around the wanted one: seen by a cone, walls, bombs and bullets cost.
     auto headingCost = [&](Vec2 c, bool& dangerous) {
@@ -311,8 +323,7 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
         for (float t : {0.15f, 0.35f, 0.6f}) {
             Vec2 p = s.hero + c * (kHeroSpeed * t);
             for (const auto& e : s.enemies) {
-                bool commit = &e == target && len(p - e.pos) < 1.3f;
-                if (commit) continue;
+                if (&e == target && commit) continue;
                 for (const auto& cone : e.cones)
                     if (inCone(cone, p, 0.45f)) {
                         cost += 12.f / (1 + t * 2);
@@ -435,6 +446,7 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
     };
     AutoplayResult result;
     Pilot pilot(engine);
+    pilot.trace = options.trace;
     Clicker clicker{engine, 0, {}};
     int wonLevels = 0, triesHere = 0;
     int level = -1;

@@ -24,6 +24,7 @@ struct AutoplayOptions {
     float maxAttemptSeconds = 180;   // game seconds of play before an attempt counts as stuck
     float maxScreenSeconds = 120;    // seconds waiting for a screen or a button before giving up
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
+    bool trace = false;              // what the pilot sees and wants, on stderr, 10 times a second
 };
 
 struct AutoplayResult {
@@ -46,6 +47,7 @@ public:
     // Lifts the finger (between levels, before pressing buttons).
     void letGo();
     bool holding() const { return holding_; }
+    bool trace = false;
 
     // What the screen shows this frame, in the ground plane.
     struct Sight;

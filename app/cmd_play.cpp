@@ -21,7 +21,7 @@ int parseCount(const std::string& text, int lo, int hi) {
 }
 
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
-    bool autoplay = false;
+    bool autoplay = false, trace = false;
     int level = -1, levels = 1, tries = 3, seed = -1;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -36,6 +36,8 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         };
         if (a == "--autoplay") {
             autoplay = true;
+        } else if (a == "--trace") {
+            trace = true;
         } else if (a == "--level") {
             if ((level = value("a level number", 0, 1000000)) < 0) return 2;
         } else if (a == "--levels") {
@@ -71,6 +73,7 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         kr::app::AutoplayOptions ao;
         ao.levels = levels;
         ao.tries = tries;
+        ao.trace = trace;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
@@ -82,7 +85,7 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 }
 
 KICKRUN_COMMAND("play",
-                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S]]  play from level N\n"
+                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace]]  play from level N\n"
                 "                   (--autoplay with --headless: the built-in player plays K levels)",
                 play);
 
