@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/scene/contact.h"
 #include "engine/scene/ref.h"
@@ -70,6 +71,7 @@ private:
     friend class SceneObject;
     friend class Scene;
     friend class Engine;
+    friend class RoutineScheduler;
     void reconcile();
 
     SceneObject* object_ = nullptr;
@@ -81,6 +83,10 @@ private:
     bool firstFrameDone_ = false;
     bool firstFrameQueued_ = false;
     bool destroyed_ = false;
+    // Where this component sits in the engine's hook lists, so leaving them is O(1).
+    uint32_t slots_[4] = {0, 0, 0, 0};
+    // This component's routines, so ending them does not scan every routine of the game.
+    std::vector<std::weak_ptr<RoutineState>> routines_;
 };
 
 // Which per-frame hooks a component type overrides, so only those are called.

@@ -40,28 +40,37 @@ void Engine::loadScene(int index) { pendingLoad_ = index; }
 
 void Engine::keepAcrossLoads(SceneObject& o) { pendingKeep_.emplace_back(o.root()); }
 
+namespace {
+enum Slot { FrameSlot, AfterSlot, PhysicsSlot, FirstFrameSlot };
+
+void enlist(std::vector<Component*>& list, Component& c, uint32_t& slot) {
+    slot = uint32_t(list.size());
+    list.push_back(&c);
+}
+
+void delist(std::vector<Component*>& list, const Component& c, uint32_t slot) {
+    if (slot < list.size() && list[slot] == &c) list[slot] = nullptr;
+}
+}  // namespace
+
 void Engine::registerComponent(Component& c) {
-    if (c.ticks_ & Component::TickFrame) frameList_.push_back(&c);
-    if (c.ticks_ & Component::TickAfterFrame) afterList_.push_back(&c);
-    if (c.ticks_ & Component::TickPhysics) physicsList_.push_back(&c);
+    if (c.ticks_ & Component::TickFrame) enlist(frameList_, c, c.slots_[FrameSlot]);
+    if (c.ticks_ & Component::TickAfterFrame) enlist(afterList_, c, c.slots_[AfterSlot]);
+    if (c.ticks_ & Component::TickPhysics) enlist(physicsList_, c, c.slots_[PhysicsSlot]);
 }
 
 void Engine::unregisterComponent(Component& c) {
-    auto drop = [&](std::vector<Component*>& list) {
-        auto it = std::find(list.begin(), list.end(), &c);
-        if (it != list.end()) *it = nullptr;
-    };
-    if (c.ticks_ & Component::TickFrame) drop(frameList_);
-    if (c.ticks_ & Component::TickAfterFrame) drop(afterList_);
-    if (c.ticks_ & Component::TickPhysics) drop(physicsList_);
-    if (c.firstFrameQueued_) drop(firstFrameList_);
+    if (c.ticks_ & Component::TickFrame) delist(frameList_, c, c.slots_[FrameSlot]);
+    if (c.ticks_ & Component::TickAfterFrame) delist(afterList_, c, c.slots_[AfterSlot]);
+    if (c.ticks_ & Component::TickPhysics) delist(physicsList_, c, c.slots_[PhysicsSlot]);
+    if (c.firstFrameQueued_) delist(firstFrameList_, c, c.slots_[FirstFrameSlot]);
     listsDirty_ = true;
 }
 
 void Engine::queueFirstFrame(Component& c) {
     if (c.firstFrameQueued_ || c.firstFrameDone_) return;
     c.firstFrameQueued_ = true;
-    firstFrameList_.push_back(&c);
+    enlist(firstFrameList_, c, c.slots_[FirstFrameSlot]);
 }
 
 void Engine::runFirstFrames() {
@@ -79,10 +88,8 @@ void Engine::runFirstFrames() {
         c->onFirstFrame();
     }
     // Components deactivated before their first frame queue again on their next activation.
-    for (Component*& c : firstFrameList_) {
-        if (c && !c->firstFrameDone_) c->firstFrameQueued_ = false;
-        c = nullptr;
-    }
+    for (Component* c : firstFrameList_)
+        if (c) c->firstFrameQueued_ = false;
     firstFrameList_.clear();
 }
 
@@ -134,8 +141,12 @@ void Engine::endOfFrame() {
         openScene(index);
     }
     if (listsDirty_) {
-        for (auto* list : {&frameList_, &afterList_, &physicsList_})
+        const std::pair<std::vector<Component*>*, int> lists[] = {
+            {&frameList_, FrameSlot}, {&afterList_, AfterSlot}, {&physicsList_, PhysicsSlot}};
+        for (auto [list, slot] : lists) {
             list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+            for (size_t i = 0; i < list->size(); ++i) (*list)[i]->slots_[slot] = uint32_t(i);
+        }
         listsDirty_ = false;
     }
 }

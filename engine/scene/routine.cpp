@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/scene/component.h"
 #include "engine/scene/time.h"
 
 namespace kr {
@@ -69,6 +70,14 @@ std::shared_ptr<RoutineState> RoutineScheduler::launch(Component* owner, Routine
     s->handle = h;
     h.promise().state = s.get();
     routines_.push_back(s);
+    if (owner) {
+        auto& mine = owner->routines_;
+        // Drop ended entries now and then, so a component that loops short routines stays small.
+        if (mine.size() >= 8 && (mine.size() & (mine.size() - 1)) == 0)
+            mine.erase(std::remove_if(mine.begin(), mine.end(), [](const auto& w) { return w.expired(); }),
+                       mine.end());
+        mine.push_back(s);
+    }
     return s;
 }
 
@@ -103,11 +112,16 @@ void RoutineScheduler::stop(const RoutineHandle& h) {
     }
 }
 
-void RoutineScheduler::stopOwner(const Component* owner) {
-    for (auto& s : routines_) {
-        if (s->owner != owner || s->done) continue;
+void RoutineScheduler::stopOwner(Component* owner) {
+    if (!owner) return;
+    auto mine = std::move(owner->routines_);
+    owner->routines_.clear();
+    for (auto& w : mine) {
+        auto s = w.lock();
+        if (!s || s->done) continue;
         s->stopped = true;
         finish(*s);
+        if (!s->done) owner->routines_.push_back(s);  // running now: it ends at its next wait
     }
 }
 

@@ -111,7 +111,7 @@ public:
     // Runs the routine at once up to its first wait.
     RoutineHandle start(Component* owner, Routine routine);
     void stop(const RoutineHandle& h);
-    void stopOwner(const Component* owner);
+    void stopOwner(Component* owner);
     // Resumes every routine whose wait is over; called once a frame.
     void resumeDue();
     size_t count() const { return routines_.size(); }
