@@ -461,6 +461,10 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
     };
 
     for (;;) {
+        if (options.stopAtSeconds > 0 && engine.time.gameTime() >= options.stopAtSeconds) {
+            result.reason = "time to stop";
+            break;
+        }
         GameManager* gm = engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<GameManager>() : nullptr;
         if (gm != lastGm) {
             lastGm = gm;

@@ -25,6 +25,7 @@ struct AutoplayOptions {
     float maxScreenSeconds = 120;    // seconds waiting for a screen or a button before giving up
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
     bool trace = false;              // what the pilot sees and wants, on stderr, 10 times a second
+    double stopAtSeconds = 0;        // > 0: the run ends once this much game time has passed
 };
 
 struct AutoplayResult {

@@ -22,7 +22,8 @@ int parseCount(const std::string& text, int lo, int hi) {
 
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
     bool autoplay = false, trace = false;
-    int level = -1, levels = 1, tries = 3, seed = -1;
+    int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1;
+    std::string shotPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -38,6 +39,13 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             autoplay = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--screenshot") {
+            if (i + 2 >= args.size()) {
+                std::fprintf(stderr, "kickrun play: --screenshot needs a file and a time in tenths of a second\n");
+                return 2;
+            }
+            shotPath = args[++i];
+            if ((shotAt = value("tenths of a second", 1, 100000)) < 0) return 2;
         } else if (a == "--level") {
             if ((level = value("a level number", 0, 1000000)) < 0) return 2;
         } else if (a == "--levels") {
@@ -74,19 +82,29 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         ao.levels = levels;
         ao.tries = tries;
         ao.trace = trace;
+        if (!shotPath.empty()) ao.stopAtSeconds = shotAt / 10.0;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
         kr::app::runAutoplay(engine, ao);
-        return 0;
+        if (shotPath.empty()) return 0;
+        // The picture of that moment: one more frame drawn offscreen.
+        kr::platform::WindowOptions shot;
+        shot.offscreen = true;
+        shot.frames = 1;
+        shot.fixedFrameTime = ao.frameTime;
+        shot.audio = false;
+        shot.screenshotPath = shotPath;
+        return kr::platform::runWindow(engine, shot);
     }
     return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
 }
 
 KICKRUN_COMMAND("play",
-                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace]]  play from level N\n"
-                "                   (--autoplay with --headless: the built-in player plays K levels)",
+                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
+                "                   play from level N; with --headless --autoplay the built-in player plays\n"
+                "                   K levels (and draws a screenshot after T tenths of a second of game time)",
                 play);
 
 }  // namespace

@@ -81,7 +81,7 @@ Vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
 
 ViewCastInfo FieldOfView::ViewCast(float globalAngle) {
     Vec3 dir = DirFromAngle(globalAngle, true);
-    Vec3 own = object().position();
+    Vec3 own = drawing_ ? drawOrigin_ : object().position();
     RaycastHit hit;
     if (scene().system<PhysicsWorld>().raycast(own, dir, viewRadius, &hit, kConeObstacleMask))
         return {true, hit.point, hit.distance, globalAngle};
@@ -110,13 +110,16 @@ void FieldOfView::DrawFieldOfView() {
     if (!viewMesh) return;
     int stepCount = int(std::nearbyint(viewAngle * meshResolution));
     float stepAngle = viewAngle / float(stepCount);
-    std::vector<Vec3> points;
-    points.reserve(size_t(stepCount > 0 ? stepCount + 1 : 1));
+    std::vector<Vec3>& points = points_;
+    points.clear();
     auto keep = [&](Vec3 p) {
         if (lengthSquared(p) >= 1e-10f) points.push_back(p);
     };
     ViewCastInfo previous(false, Vec3(), 0, 0);
     float yaw = object().eulerAngles().y;
+    // The placement holds still while the fan is built: read it once, not once per ray.
+    drawOrigin_ = object().position();
+    drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));
         if (i > 0 && (previous.hit != ray.hit ||
@@ -129,11 +132,14 @@ void FieldOfView::DrawFieldOfView() {
         previous = ray;
     }
 
+    drawing_ = false;
+
     Mesh& m = *viewMesh;
     m.clear();
     m.vertices.resize(points.size() + 1);
     m.vertices[0] = Vec3();
-    for (size_t j = 0; j < points.size(); ++j) m.vertices[j + 1] = object().worldToLocal(points[j]);
+    Mat4 toLocal = object().localToWorldMatrix().inverse();
+    for (size_t j = 0; j < points.size(); ++j) m.vertices[j + 1] = toLocal.transformPoint(points[j]);
     if (points.size() >= 2) {
         m.indices.resize(3 * (points.size() - 1));
         for (size_t j = 0; j + 1 < points.size(); ++j) {

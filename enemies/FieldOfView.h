@@ -2,6 +2,7 @@
 // An enemy's sight: cone tests against the hero and the "View Mesh" fan drawn every frame.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/math.h"
 #include "engine/scene/component.h"
@@ -66,6 +67,10 @@ private:
     EnemyManager* enemy() const;
     // The sight ray of both tests: true when nothing outside the hero's layers is in between.
     bool clearSight(Vec3 from, Vec3 dir, float dist);
+
+    Vec3 drawOrigin_;
+    bool drawing_ = false;
+    std::vector<Vec3> points_;  // reused by every rebuild
 };
 
 }  // namespace kr

@@ -1,0 +1,97 @@
+// One frame of level 50 being played: every enemy awake and roaming, every cone drawn (logic,
+// physics, navigation, cones; nothing is rendered). The parts are timed on the same scene:
+// the cones' rebuild, one physics step and one navigation update; the rest of a frame is the
+// game logic, routines and animation.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "core/settings_keys.h"
+#include "enemies/FieldOfView.h"
+#include "engine/navigation/navigation_system.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/scene/engine.h"
+#include "level/GameManager.h"
+#include "scenes/game_scenes.h"
+#include "services/settings_store.h"
+
+using namespace kr;
+
+namespace {
+
+constexpr float kFrame = 1 / 60.f;
+
+struct Level50 {
+    MemorySettingsStore store;
+    std::unique_ptr<Engine> engine;
+    GameManager* gm = nullptr;
+    Level50() {
+        store.setInt(keys::Level, 50);
+        store.setInt(keys::NeedToShowGDPR, 1);
+        Services services;
+        services.settings = &store;
+        engine = std::make_unique<Engine>(services);
+        registerScenes(*engine);
+        engine->openScene(kLevelScene);
+        gm = engine->activeScene().mainCameraComponent<GameManager>();
+        gm->StartGame();
+        // The hero waits out of everyone's sight, so the level keeps running as it is.
+        gm->Player->getComponent<Rigidbody>()->setKinematic(true);
+        gm->Player->setPosition({0, 40, -40});
+        for (int i = 0; i < 120; ++i) engine->step(kFrame);
+    }
+    Scene& scene() { return engine->activeScene(); }
+};
+
+// Median and 99th percentile of per-call times, in microseconds.
+template <class F>
+void timeEach(benchmark::State& state, F&& f) {
+    std::vector<double> us;
+    us.reserve(4096);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+}  // namespace
+
+static void BM_Level50Frame(benchmark::State& state) {
+    Level50 level;
+    state.counters["enemies"] = double(level.gm->allEnemies().size());
+    state.counters["cones"] = double(level.scene().findComponents<FieldOfView>().size());
+    timeEach(state, [&] { level.engine->step(kFrame); });
+}
+BENCHMARK(BM_Level50Frame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+static void BM_Level50Cones(benchmark::State& state) {
+    Level50 level;
+    auto cones = level.scene().findComponents<FieldOfView>();
+    timeEach(state, [&] {
+        for (FieldOfView* c : cones) c->DrawFieldOfView();
+    });
+}
+BENCHMARK(BM_Level50Cones)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+static void BM_Level50PhysicsStep(benchmark::State& state) {
+    Level50 level;
+    auto& physics = level.scene().system<PhysicsWorld>();
+    timeEach(state, [&] { physics.physicsStep(0.02f); });
+}
+BENCHMARK(BM_Level50PhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+static void BM_Level50Navigation(benchmark::State& state) {
+    Level50 level;
+    auto& nav = level.scene().system<NavigationSystem>();
+    timeEach(state, [&] { nav.frameUpdate(kFrame); });
+}
+BENCHMARK(BM_Level50Navigation)->Unit(benchmark::kMicrosecond)->Iterations(3000);
