@@ -1,6 +1,7 @@
 // A retry after a loss on the real level scene: hero, enemies, bullets and bombs come back.
 #include <gtest/gtest.h>
 
+#include "core/random.h"
 #include "core/settings_keys.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyManager.h"
@@ -19,8 +20,10 @@ TEST(Retry, AfterALossHeroEnemiesBulletsAndBombsAreBack) {
     MemorySettingsStore store;
     store.setInt(keys::Level, 3);
     store.setInt(keys::NeedToShowGDPR, 1);
+    Random random(1);  // roaming and shots replay the same way every run
     Services services;
     services.settings = &store;
+    services.random = &random;
     Engine engine(services);
     registerScenes(engine);
     engine.openScene(kLevelScene);
