@@ -274,6 +274,12 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     }
     Vec2 tpos = target->pos;
     float tdist = len(tpos - s.hero);
+    if (!target->alerted || len(tpos - lastTarget_) > 1.5f) {
+        bestDistance_ = tdist;
+        noHeadway_ = 0;
+        push_ = 0;
+    }
+    lastTarget_ = tpos;
     bool sameFloor = floorOf(tpos) == heroFloor || heroFloor < 0;
     Vec2 want = unit(goal - s.hero);
     // How far off the target's line of sight the hero stands, in degrees (0: in its face).
@@ -284,10 +290,21 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
         want = unit(tpos - s.hero);  // from the side and close: faster than it can turn
     } else if (sameFloor && target->alerted) {
         // Circle in: a watching enemy turns after the hero with a lag, so a heading across its
-        // line of fire keeps the hero out of its cone and its shots behind it.
+        // line of fire keeps the hero out of its cone and its shots behind it. Without headway
+        // for a while (a wall in the way, a stream of shots) the other way round, and harder in.
+        float dt = engine_.time.frameTime();
+        if (tdist < bestDistance_ - 0.5f) {
+            bestDistance_ = tdist;
+            noHeadway_ = 0;
+        } else if ((noHeadway_ += dt) > 3.f) {
+            orbitSide_ = -orbitSide_;
+            noHeadway_ = 0;
+            bestDistance_ = tdist;
+            push_ = std::min(push_ + 0.3f, 1.2f);
+        }
         Vec2 radial = unit(tpos - s.hero);
         Vec2 tangent{-radial.y, radial.x};
-        want = unit(tangent * orbitSide_ + radial * (tdist > 4.f ? 0.7f : 0.35f));
+        want = unit(tangent * orbitSide_ + radial * ((tdist > 4.f ? 0.7f : 0.35f) + push_));
     } else if (sameFloor) {
         // Come in from its side, square to where it looks, so the last stretch stays out of
         // the cone; right behind it, straight in.
@@ -317,60 +334,58 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     }
 
     // Score headings around the wanted one: seen by a cone, walls, bombs and bullets cost.
-    auto headingCost = [&](Vec2 c, bool& dangerous) {
+    // Cost of running along `c` (or standing, speed 0): cones ahead (wider for enemies that
+    // watch the hero, as they turn after it), shots closing in, bombs, walls.
+    auto headingCost = [&](Vec2 c, float speed, bool& dangerous) {
         float cost = 0;
         dangerous = false;
+        Vec2 v = c * speed;
         for (float t : {0.15f, 0.35f, 0.6f}) {
-            Vec2 p = s.hero + c * (kHeroSpeed * t);
+            Vec2 p = s.hero + v * t;
             for (const auto& e : s.enemies) {
                 if (&e == target && commit) continue;
                 for (const auto& cone : e.cones)
-                    if (inCone(cone, p, 0.45f)) {
+                    if (inCone(cone, p, e.alerted ? 1.0f : 0.45f)) {
                         cost += 12.f / (1 + t * 2);
                         dangerous = true;
                     }
             }
-            for (const auto& b : s.bullets) {
-                Vec2 bp = b.pos + b.vel * t;
-                if (len(bp - p) < 0.75f) {
-                    cost += 9.f;
-                    dangerous = true;
-                }
-            }
             for (Vec2 bm : s.bombs)
                 if (len(bm - p) < 1.0f) cost += 6.f;
         }
+        // Closest approach of each shot within the next 0.8 s, both moving straight.
+        for (const auto& b : s.bullets) {
+            Vec2 rel = b.pos - s.hero, rv = b.vel - v;
+            float rv2 = dot2(rv, rv);
+            float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, 0.8f) : 0.f;
+            float miss = len(rel + rv * t);
+            if (miss < 0.7f) {
+                cost += 10.f * (1.2f - t);
+                dangerous = true;
+            }
+        }
         RaycastHit hit;
-        Vec3 from{s.hero.x, s.heroY, s.hero.y};
-        if (s.physics && s.physics->raycast(from, {c.x, 0, c.y}, 1.0f, &hit, s.solidMask)) cost += 5.f;
+        Vec3 from{s.hero.x, s.heroY + 0.4f, s.hero.y};
+        if (speed > 0 && s.physics && s.physics->raycast(from, {c.x, 0, c.y}, 1.0f, &hit, s.solidMask)) cost += 5.f;
         return cost;
     };
 
     Vec2 bestDir = want;
     float bestCost = 1e9f;
-    bool bestDanger = true;
     for (int k = 0; k <= 18; ++k) {
         float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * 20.f;
         Vec2 c = rotate(want, deg);
         bool danger = false;
-        float cost = headingCost(c, danger) + std::fabs(deg) / 90.f;
+        float cost = headingCost(c, kHeroSpeed, danger) + std::fabs(deg) / 90.f;
         if (cost < bestCost) {
             bestCost = cost;
             bestDir = c;
-            bestDanger = danger;
         }
     }
-    // Every heading is watched: stand still outside the cones and let them turn away, but
-    // not for ever.
-    if (bestDanger && waitSeconds_ < 2.5f) {
-        bool hereSafe = true;
-        for (const auto& e : s.enemies)
-            for (const auto& cone : e.cones)
-                if (inCone(cone, s.hero, 0.3f)) hereSafe = false;
-        for (const auto& b : s.bullets)
-            if (len(b.pos + b.vel * 0.3f - s.hero) < 0.8f) hereSafe = false;
-        if (hereSafe) stop = true;
-    }
+    // Standing still is one more choice, good while the cones turn away; but not for ever.
+    bool danger = false;
+    float standCost = headingCost(want, 0, danger) + 2.5f + waitSeconds_ * 2.f;
+    if (standCost < bestCost) stop = true;
     return {bestDir.x, 0, bestDir.y};
 }
 

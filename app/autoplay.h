@@ -62,6 +62,8 @@ private:
     float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0;
     Vec3 escapeDir_;
     float orbitSide_ = 1;  // which way round the target the hero circles
+    float bestDistance_ = 0, noHeadway_ = 0, push_ = 0;
+    Vec2 lastTarget_;
     struct Memory;
     std::unique_ptr<Memory> memory_;
 };

@@ -94,14 +94,7 @@ void Scene::flushDestroys() {
             Component* c = ref.get();
             if (!c || c->destroyed_) continue;
             SceneObject& o = c->object();
-            engine_.routines().stopOwner(c);
-            if (c->live_) {
-                c->live_ = false;
-                c->onDeactivate();
-            }
-            c->onDestroy();
-            c->destroyed_ = true;
-            engine_.unregisterComponent(*c);
+            retire(*c);
             auto& list = o.components_;
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [c](const auto& p) { return p.get() == c; }),
@@ -114,20 +107,24 @@ void Scene::flushDestroys() {
     }
 }
 
+// The last hooks of a component: its routines end, then onDeactivate if live, then onDestroy.
+void Scene::retire(Component& c) {
+    engine_.routines().stopOwner(&c);
+    if (c.live_) {
+        c.live_ = false;
+        c.onDeactivate();
+    }
+    c.onDestroy();
+    c.destroyed_ = true;
+    engine_.unregisterComponent(c);
+}
+
 void Scene::finishDestroy(SceneObject& o) {
     std::vector<SceneObject*> kids = o.children_;
     for (auto* ch : kids) finishDestroy(*ch);
-    for (auto& c : o.components_) {
-        if (c->destroyed_) continue;
-        engine_.routines().stopOwner(c.get());
-        if (c->live_) {
-            c->live_ = false;
-            c->onDeactivate();
-        }
-        c->onDestroy();
-        c->destroyed_ = true;
-        engine_.unregisterComponent(*c);
-    }
+    // By index: a destroy hook may still add a component to this object.
+    for (size_t i = 0; i < o.components_.size(); ++i)
+        if (!o.components_[i]->destroyed_) retire(*o.components_[i]);
     if (o.parent_) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());

@@ -106,6 +106,7 @@ private:
         std::unique_ptr<SceneSystem> system;
     };
     void finishDestroy(SceneObject& o);
+    void retire(Component& c);
     void removeObject(SceneObject& o);
 
     Engine& engine_;
