@@ -70,14 +70,23 @@ void GameManager::FloorGeneration() {
             SceneObject* other = AllFloors[size_t(k)];
             auto* om = other->getComponent<FloorManager>();
             const int D = int(distance(floor.position(), other->position()));
+            // The "left" (or "bottom") side is always opened first, on whichever floor has it.
             if (D == 8) {
-                bool right = floor.position().x > other->position().x;
-                fm->RemoveBarrier(right ? "left" : "right");
-                om->RemoveBarrier(right ? "right" : "left");
+                if (floor.position().x > other->position().x) {
+                    fm->RemoveBarrier("left");
+                    om->RemoveBarrier("right");
+                } else {
+                    om->RemoveBarrier("left");
+                    fm->RemoveBarrier("right");
+                }
             } else if (D == 10) {
-                bool ahead = floor.position().z > other->position().z;
-                fm->RemoveBarrier(ahead ? "bottom" : "top");
-                om->RemoveBarrier(ahead ? "top" : "bottom");
+                if (floor.position().z > other->position().z) {
+                    fm->RemoveBarrier("bottom");
+                    om->RemoveBarrier("top");
+                } else {
+                    om->RemoveBarrier("bottom");
+                    fm->RemoveBarrier("top");
+                }
             }
         }
         int nx = x, nz = z + 10;

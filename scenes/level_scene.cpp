@@ -1,5 +1,6 @@
 #include "scenes/level_scene.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -34,6 +35,9 @@ constexpr Vec3 kCameraOffset{0, 11.f, -7.5f};
 
 const Color kTextDark = hexToColor("1E2333");
 const Color kPanel{0.08f, 0.09f, 0.14f, 0.82f};
+// Behind text drawn over the play field: every theme's colours (the yellow level name of theme 2,
+// the dark background of theme 3) stay readable on it.
+const Color kBackdrop{0.06f, 0.07f, 0.11f, 0.78f};
 
 template <class T>
 T& widget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
@@ -76,6 +80,31 @@ std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, c
     return {&screen, &b};
 }
 
+// The plate under the level name: the theme colours that name after the build, so the plate
+// turns light under a dark colour (theme 1's purple) and stays dark under the light ones.
+class ContrastPlate : public Component {
+public:
+    UILabel* label = nullptr;
+    void onFirstFrame() override {
+        auto* plate = object().getComponent<UIImage>();
+        if (!plate || !label) return;
+        auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+        const Color c = label->color;
+        const float luminance = 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+        if (luminance < 0.18f) plate->color = Color(0.97f, 0.97f, 1.f, 0.9f);
+    }
+};
+
+// A dark rounded plate under a label; it never takes presses.
+UIImage& backdrop(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
+                  int order = 4) {
+    auto& b = widget<UIImage>(scene, parent, name, anchor, offset, size, order);
+    b.shape = ImageShape::RoundedRect;
+    b.color = kBackdrop;
+    b.blocksPointer = false;
+    return b;
+}
+
 SceneObject& holder(Scene& scene, const char* name, bool active) {
     SceneObject& h = scene.createObject(name);
     h.setActive(active);
@@ -104,8 +133,9 @@ SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors, const 
     SceneObject& enemy = enemies.front().build(scene);
     enemy.setParent(&demo, false);
     SceneObject& hint = scene.createObject("DemoHint", &demo);
+    backdrop(scene, &hint, "HintBack", {0.5f, 0.18f}, {0, 0}, {524, 48}, 5);
     label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0}, 26,
-          kTextDark, 6);
+          Color::white(), 6);
     hint.setActive(false);
     demo.setActive(false);
     return demo;
@@ -185,13 +215,17 @@ void buildLevelScene(Scene& scene) {
         // HUD.
         SceneObject& ui = scene.createObject("UI");
         SceneObject& hud = scene.createObject("HUD", &ui);
+        UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
         gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
-        gm.EnemyCountUI = &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, kTextDark);
-        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-100, 40}, {28, 28}, 5);
+        levelPlate.object().addComponent<ContrastPlate>().label = gm.LeveGameUI;
+        backdrop(scene, &hud, "CountBack", {0.5f, 0}, {0, 108}, {110, 40});
+        gm.EnemyCountUI = &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
+        backdrop(scene, &hud, "CoinsBack", {1, 0}, {-72, 40}, {120, 48});
+        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-108, 40}, {28, 28}, 5);
         coinIcon.shape = ImageShape::Circle;
         coinIcon.color = hexToColor("FFC701");
         coinIcon.blocksPointer = false;
-        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 40}, 30, kTextDark);
+        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
         gm.TotalCoinsCountUI->size = {70, 45};
         SceneObject& praise = scene.createObject("AppreciationText", &hud);
         auto& praiseLabel = praise.addComponent<UILabel>();
@@ -199,6 +233,7 @@ void buildLevelScene(Scene& scene) {
         praiseLabel.size = {500, 90};
         praiseLabel.fontSize = 64;
         praiseLabel.order = 6;
+        backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
         praise.setActive(false);
         gm.AppreciationTextUI = &praise;
 
@@ -213,8 +248,17 @@ void buildLevelScene(Scene& scene) {
 
         // Main menu.
         SceneObject& menu = scene.createObject("MainMenu", &ui);
-        label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.3f}, {0, 0}, 72, kTextDark);
-        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); });
+        // Title and play button sit below the first floor, clear of the enemies the menu shows.
+        backdrop(scene, &menu, "TitleBack", {0.5f, 0.655f}, {0, 0}, {380, 96});
+        label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.655f}, {0, 0}, 64, Color::white());
+        // A dark fill under the theme's soft play-label colour, with a light rim so it stands out
+        // on every background.
+        auto& rim = widget<UIImage>(scene, &menu, "PlayButtonRim", {0.5f, 0.78f}, {0, 0}, {310, 110}, 9);
+        rim.shape = ImageShape::RoundedRect;
+        rim.color = Color(1, 1, 1, 0.9f);
+        rim.blocksPointer = false;
+        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); })
+            .color = kTextDark;
         auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0}, 38,
                                Color::white(), 11);
         gm.PlayButtonTextUI = &playText.object();

@@ -1,10 +1,13 @@
 // LevelEnemies on the real level: death on a real contact with the hero, the retry back to the
 // start state, and roaming on the navigation surface.
+#include <algorithm>
+
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
 #include "objects/FloorManager.h"
 #include "tests/level/level_fixture.h"
@@ -56,6 +59,12 @@ TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     for (auto* fov : enemy->getComponents<FieldOfView>()) EXPECT_FALSE(fov->enabled());
     EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, 0u);
     EXPECT_EQ(countNamed("Coin"), coins + 1);
+    EXPECT_EQ(countNamed("Blood"), 1);
+    EXPECT_EQ(countNamed("CartoonPunch"), 1);
+    EXPECT_EQ(countNamed("RealBlood"), 1);
+    EXPECT_GT(length(enemy->getComponent<Rigidbody>()->velocity()), 0.5f);  // the death impulse
+    EXPECT_TRUE(em->animator->getBool("isDead"));
+    EXPECT_NE(std::count(haptics.played().begin(), haptics.played().end(), HapticKind::MediumImpact), 0);
     EXPECT_EQ(m.enemiesStanding(), 0);  // EnemyKilled ran once
     EXPECT_TRUE(m.hasGameFinished);
     EXPECT_EQ(store.getInt(keys::Coins), 1);
@@ -63,7 +72,74 @@ TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     run(0.2f);
     EXPECT_EQ(m.enemiesStanding(), 0);
     EXPECT_EQ(store.getInt(keys::Coins), 1);
+    // Fallen off the world: frozen where it is.
+    enemy->setPosition({0, -600, 0});
+    frame();
+    EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, constraints::kFreezeAll);
 }
+
+// Level 1 without its parkour pieces: the one enemy and the hero on an open floor.
+class LevelEnemiesOpenFloor : public LevelEnemies {
+protected:
+    SceneObject* enemy = nullptr;
+    EnemyManager* em = nullptr;
+    void SetUp() override {
+        LevelEnemies::SetUp();
+        GameManager& m = load(1);
+        m.ParkourHolder->setActive(false);
+        click("PlayButton");
+        enemy = m.allEnemies().front();
+        em = enemy->getComponent<EnemyManager>();
+        // Straight behind the enemy's spot and beyond its sight, so only the test alerts it.
+        m.Player->setPosition({3.25f, 0, -4.4f});
+    }
+};
+
+TEST_F(LevelEnemiesOpenFloor, ChasesWhileAParkourPieceBlocksTheLineThenStopsAndTurns) {
+    em->PlayerFound();
+    frame();
+    EXPECT_FALSE(em->shouldRun);
+    EXPECT_FALSE(em->animator->getBool("isRunning"));
+    SceneObject& block = scene().createObject("FlipTestBlock");
+    block.layer = layers::nameToLayer("Parkour");
+    block.tag = "Parkour";
+    block.setPosition({3.25f, 0.5f, -0.6f});
+    block.addComponent<BoxCollider>().size = {1.5f, 1.f, 0.3f};
+    frame();
+    EXPECT_TRUE(em->shouldRun);
+    EXPECT_TRUE(em->animator->getBool("isRunning"));
+    EXPECT_FALSE(em->agent->isStopped());
+    EXPECT_LT(distance(em->agent->destination(), gm().Player->position()), 0.3f);
+    block.setActive(false);
+    const Quat before = enemy->rotation();
+    frame();
+    EXPECT_FALSE(em->shouldRun);
+    EXPECT_FALSE(em->animator->getBool("isRunning"));
+    EXPECT_TRUE(em->agent->isStopped());
+    // Turning towards the hero, a step at a time.
+    const Vec3 toHero = normalize(gm().Player->position() - enemy->position());
+    EXPECT_GT(dot(enemy->forward(), toHero), dot(before * Vec3::forward(), toHero));
+}
+
+struct AimCase {
+    float yawOffset;  // the enemy's yaw minus the yaw towards the hero
+    bool shoots;
+};
+class ShootingLoop : public LevelEnemiesOpenFloor, public ::testing::WithParamInterface<AimCase> {};
+
+TEST_P(ShootingLoop, StartsTheGunForAHeroToTheLeftOrJustAhead) {
+    // The hero is straight behind the spot (yaw 180 from the enemy); turn the enemy away by the offset.
+    enemy->setEulerAngles({0, 180.f + GetParam().yawOffset, 0});
+    em->PlayerFound();
+    run(0.9f);
+    EXPECT_FALSE(em->animator->getBool("isShooting"));
+    run(0.25f);  // the loop's first look comes 1 s after the start
+    EXPECT_EQ(em->animator->getBool("isShooting"), GetParam().shoots);
+}
+INSTANTIATE_TEST_SUITE_P(LevelEnemies, ShootingLoop,
+                         ::testing::Values(AimCase{90.f, true},     // hero on its left: a negative difference
+                                           AimCase{-90.f, false},   // hero on its right, beyond 10 degrees
+                                           AimCase{-5.f, true}));   // nearly ahead, to the right
 
 TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
     GameManager& m = load(12);

@@ -140,6 +140,10 @@ TEST_P(ColourIndex, ChangesOnlyAtMultiplesOfTen) {
         EXPECT_EQ(store.getInt(keys::ColorIndex, -1), c.storedBefore);
     }
     EXPECT_EQ(text(gm().LeveGameUI), "Level " + std::to_string(next));
+    // Up to level 39 the theme is L / 10 whatever is stored; from 40 on the stored index.
+    const char* heroColours[] = {"0085FF", "6532DB", "FFC701", "50BFA9"};
+    const int theme = next <= 39 ? next / 10 : store.getInt(keys::ColorIndex, 0);
+    EXPECT_EQ(gm().playerMaterial->color, GameManager::hexToColor(heroColours[theme])) << next;
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelFlow, ColourIndex,

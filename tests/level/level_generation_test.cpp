@@ -6,6 +6,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/trail_renderer.h"
+#include "player/PlayerManager.h"
 #include "objects/FloorManager.h"
 #include "tests/level/level_fixture.h"
 
@@ -241,6 +243,13 @@ TEST_P(Theme, RecolouresMaterialsLabelsAndCamera) {
     expectColour(m.inActiveMaterial->color, t.inactive, "inactive");
     expectColour(m.treeLightMaterial->color, t.treeLight, "tree light");
     expectColour(m.treeDarkMaterial->color, t.treeDark, "tree dark");
+    // The hero's trails take the obstacle colour, its blast and splash the hero colour.
+    auto* hero = m.Player->getComponent<PlayerManager>();
+    ASSERT_FALSE(hero->trailObjects.empty());
+    for (ObjectRef& t : hero->trailObjects)
+        if (SceneObject* o = t.get())
+            expectColour(o->getComponent<TrailRenderer>()->colorGradient.evaluate(0), GetParam().obstacle, "trail");
+    expectColour(hero->effectColor(), t.player, "effects");
 }
 INSTANTIATE_TEST_SUITE_P(
     LevelBuild, Theme,
