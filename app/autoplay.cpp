@@ -285,7 +285,8 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     // How far off the target's line of sight the hero stands, in degrees (0: in its face).
     float offAxis = angleBetween(Vec3{target->forward.x, 0, target->forward.y},
                                  Vec3{s.hero.x - tpos.x, 0, s.hero.y - tpos.y});
-    bool commit = sameFloor && (tdist < 1.1f || (tdist < kCommit && offAxis > 55.f));
+    bool commit = sameFloor && (tdist < 1.1f || (tdist < kCommit && offAxis > 55.f) ||
+                                (!target->alerted && tdist < 3.2f && offAxis > 60.f));
     if (commit) {
         want = unit(tpos - s.hero);  // from the side and close: faster than it can turn
     } else if (sameFloor && target->alerted) {
