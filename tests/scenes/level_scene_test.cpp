@@ -169,3 +169,25 @@ TEST_F(LevelScene, DemoLevelAndTheUiTheFlowDrives) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(LevelScene, PraisePopsOnEveryKillAndFades) {
+    GameManager& m = load(9);
+    click("PlayButton");
+    auto* praise = m.AppreciationTextUI->getComponent<UILabel>();
+    m.EnemyKilled();
+    frame();
+    EXPECT_FLOAT_EQ(praise->color.a, 1.f);
+    const std::string first = praise->text;
+    EXPECT_FALSE(first.empty());
+    run(1.5f);
+    EXPECT_FLOAT_EQ(praise->color.a, 0.f);  // gone from over the field
+    m.EnemyKilled();
+    frame();
+    EXPECT_FLOAT_EQ(praise->color.a, 1.f);
+}
+
+}  // namespace
+}  // namespace kr::test
