@@ -65,14 +65,19 @@ Level buildLevel(Scene& s, int treesPerFloor, int piecesPerFloor, int enemies, b
         }
         for (int e = 0; e < enemies; ++e) {
             auto& enemy = s.createObject("Enemy");
-            Vec3 home{8.f * float(e % 2), 1, 10.f * float(e % 8) + rnd.range(-3.f, 3.f)};
+            Vec3 home{8.f * float(e % 2), 0, 10.f * float(e % 8) + rnd.range(-3.f, 3.f)};
             enemy.setPosition(home);
             enemy.tag = "Enemy";
             enemy.layer = 10;
-            enemy.addComponent<CapsuleCollider>();
-            auto& kick = enemy.addComponent<CapsuleCollider>();
-            kick.radius = 0.8f;
-            kick.isTrigger = true;
+            // The enemy template's body and chest capsules.
+            auto& body = enemy.addComponent<CapsuleCollider>();
+            body.radius = 0.3f;
+            body.height = 1.8f;
+            body.center = {0, 0.9f, 0};
+            auto& chest = enemy.addComponent<CapsuleCollider>();
+            chest.radius = 0.42f;
+            chest.height = 1.1f;
+            chest.center = {0, 1.2f, 0};
             enemy.addComponent<Rigidbody>().constraints = constraints::kFreezeAll;
             level.enemies.push_back(&enemy);
             level.enemyHome.push_back(home);

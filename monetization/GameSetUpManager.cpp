@@ -57,9 +57,9 @@ void GameSetUpManager::onCreate() {
         std::time_t now = sv.clock ? sv.clock->nowUtc() : std::time(nullptr);
         if (first == "0") {
             sv.settings->setString(keys::FirstTimePlayTime, formatDateTime(now));
-        } else if (!parseDateTime(first)) {
-            // A damaged first-launch time would keep the gate shut for good; start it over.
-            log("stored FirstTimePlayTime is unreadable; counting the first launch from now");
+        } else if (auto then = parseDateTime(first); !then || *then > now) {
+            // A damaged or future first-launch time would keep the gate shut; start it over.
+            log("stored FirstTimePlayTime is unreadable or in the future; counting the first launch from now");
             sv.settings->setString(keys::FirstTimePlayTime, formatDateTime(now));
         }
     }

@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/audio/audio_mix.h"
 
@@ -13,12 +16,46 @@ namespace {
 // slow frame.
 constexpr int kTargetFrames = 2048;
 constexpr int kChannels = 2;
+
+// Whether the kernel offers any ALSA playback device.
+bool hasAlsaPlayback() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+// The drivers to try when nobody chose one. Without a sound card the ALSA-based ones cannot
+// work and their libraries print errors while failing; only sound servers are worth a try then.
+std::string quietDriverList() {
+    if (hasAlsaPlayback()) return {};
+    std::string list;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const std::string name = SDL_GetAudioDriver(i);
+        if (name == "alsa" || name == "sndio" || name == "disk" || name == "dummy") continue;
+        list += (list.empty() ? "" : ",") + name;
+    }
+    return list.empty() ? "none" : list;
+}
+
+bool startAudio() {
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if ((chosen && *chosen) || SDL_GetHint(SDL_HINT_AUDIODRIVER))
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const std::string list = quietDriverList();
+    if (!list.empty()) SDL_SetHint(SDL_HINT_AUDIODRIVER, list.c_str());
+    bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!list.empty()) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return ok;
+}
 }  // namespace
 
 bool AudioMixer::open() {
     if (device_) return true;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (!startAudio()) return false;
         ownsAudio_ = true;
     }
     SDL_AudioSpec want{}, have{};

@@ -27,12 +27,14 @@ constexpr int kBannerOrder = 900;
 constexpr int kAdOrder = 1000;
 
 const Color kDim{0, 0, 0, 0.6f};
-const Color kPanel{0.13f, 0.14f, 0.2f, 0.97f};
+const Color kPanel{0.13f, 0.14f, 0.2f, 1.f};
+const Color kPanelEdge{0.4f, 0.43f, 0.55f, 1.f};
 const Color kAccent{0.2f, 0.6f, 1.f, 1.f};
 const Color kGood{0.2f, 0.75f, 0.35f, 1.f};
 const Color kOff{0.85f, 0.2f, 0.2f, 1.f};
 const Color kGold{1.f, 0.8f, 0.1f, 1.f};
 const Color kGrey{0.45f, 0.45f, 0.5f, 1.f};
+const Color kGreyDark{0.3f, 0.31f, 0.36f, 1.f};
 const Vec2 kCentre{0.5f, 0.5f};
 const Vec2 kFull{540, 960};
 
@@ -42,6 +44,7 @@ struct AdOverlayView : Component {
     SceneObject* fullScreen = nullptr;
     UILabel* title = nullptr;
     UILabel* info = nullptr;
+    UILabel* hint = nullptr;
     SceneObject* closeButton = nullptr;
     SceneObject* banner = nullptr;
 
@@ -60,8 +63,10 @@ struct AdOverlayView : Component {
             if (rewarded && !ad.rewardGranted) {
                 int left = int(ad.rewardAfter - ad.watched + 0.999f);
                 info->setText("Reward in " + std::to_string(left < 0 ? 0 : left) + " s");
+                hint->setText(ad.canClose ? "Closing now gives no reward" : "");
             } else {
                 info->setText(rewarded ? "Reward granted" : "Thanks for watching");
+                hint->setText("");
             }
             show(closeButton, ad.canClose);
         }
@@ -69,14 +74,27 @@ struct AdOverlayView : Component {
     }
 };
 
+// A dialog's back: a square-cornered panel with a light edge (the rounded shape rounds a
+// large panel into a blob).
+void addPanel(Scene& s, SceneObject& parent, const std::string& name, Vec2 size, int order) {
+    ui::image(s, &parent, name + "Edge", kCentre, {}, size + Vec2{6, 6}, kPanelEdge, ImageShape::Rect, order);
+    ui::image(s, &parent, name, kCentre, {}, size, kPanel, ImageShape::Rect, order);
+}
+
 template <class T>
 SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name, const std::string& text, float y) {
-    auto& b = ui::button(s, &panel, name, text, kCentre, {0, y}, {320, 80}, kGood, kDialogOrder + 2, nullptr);
+    auto& b = ui::button(s, &panel, name, text + ": ON", kCentre, {0, y}, {320, 80}, kGood, kDialogOrder + 2,
+                         nullptr);
     auto& sw = b.object().addComponent<T>();
-    // The off mark starts shown: a stored value other than 1 counts as off and leaves it so.
+    // The off mark covers the switch with its off look; it starts shown, since a stored value
+    // other than 1 counts as off and leaves it so.
     sw.DisableObject = &ui::node(s, &b.object(), name + "Off");
-    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {120, y}, {50, 50}, kOff, ImageShape::Cross,
+    ui::image(s, sw.DisableObject, name + "OffCover", kCentre, {0, y}, {320, 80}, kGreyDark, ImageShape::RoundedRect,
               kDialogOrder + 3);
+    ui::label(s, sw.DisableObject, name + "OffText", text + ": OFF", kCentre, {0, y}, {300, 60}, 32, Color::white(),
+              kDialogOrder + 4);
+    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {125, y}, {44, 44}, kOff, ImageShape::Cross,
+              kDialogOrder + 4);
     b.onClick = [&sw] { sw.Switch(); };
     return b.object();
 }
@@ -84,7 +102,7 @@ SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name, co
 void addSettings(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     SceneObject& panel = ui::node(s, root, "SettingsPanel", false);
     ui::image(s, &panel, "SettingsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
-    ui::image(s, &panel, "SettingsBack", kCentre, {}, {440, 460}, kPanel, ImageShape::RoundedRect, kDialogOrder + 1);
+    addPanel(s, panel, "SettingsBack", {440, 460}, kDialogOrder + 1);
     ui::label(s, &panel, "SettingsTitle", "Settings", kCentre, {0, -170}, {400, 60}, 40, Color::white(),
               kDialogOrder + 2);
     d.soundSwitch = &addSwitch<Volume>(s, panel, "SoundSwitch", "Sound", -60);
@@ -117,7 +135,7 @@ void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     SceneObject& dialog = ui::node(s, root, "RateUsDialog", false);
     auto& stars = dialog.addComponent<RateStarsScript>();
     ui::image(s, &dialog, "RateUsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
-    ui::image(s, &dialog, "RateUsBack", kCentre, {}, {480, 420}, kPanel, ImageShape::RoundedRect, kDialogOrder + 1);
+    addPanel(s, dialog, "RateUsBack", {480, 420}, kDialogOrder + 1);
     ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -150}, {440, 60}, 36, Color::white(),
               kDialogOrder + 2);
     for (int i = 1; i <= 5; ++i) {
@@ -234,6 +252,8 @@ SceneObject& addAdOverlay(Scene& s) {
         view.title = &ui::label(s, view.fullScreen, "AdTitle", "", kCentre, {0, -80}, {480, 70}, 44, Color::white(),
                                 kAdOrder + 1);
         view.info = &ui::label(s, view.fullScreen, "AdInfo", "", kCentre, {0, 10}, {480, 50}, 30, kGold, kAdOrder + 1);
+        view.hint = &ui::label(s, view.fullScreen, "AdHint", "", kCentre, {0, 70}, {480, 40}, 24,
+                               {0.72f, 0.72f, 0.78f, 1}, kAdOrder + 1);
         view.closeButton = &ui::button(s, view.fullScreen, "AdClose", "X", {1, 0}, {-50, 60}, {70, 70}, kGrey,
                                        kAdOrder + 2, [&view] {
                                            if (AdService* sim = view.ads()) sim->closeOverlay();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -110,6 +112,14 @@ SpriteRenderer& sprite(SceneObject& o, SpriteShape shape, Color color, float siz
     return sr;
 }
 
+// A one-shot sound of the effect; it ends with the effect's object.
+void sound(SceneObject& o, std::shared_ptr<const AudioClip> clip, float volume) {
+    auto& a = o.addComponent<AudioSource>();
+    a.clip = std::move(clip);
+    a.volume = volume;
+    a.playOnActivate = true;
+}
+
 // A fireball that Boom grows to twice the ball's size while fading.
 void fireball(Scene& s, SceneObject& parent, Color color, float diameter) {
     SceneObject& ball = s.createObject("Fireball", &parent);
@@ -145,6 +155,7 @@ Template punchTemplate() {
 Template coinTemplate() {
     return effect("Coin", [](Scene&, SceneObject& o) {
         sprite(o, SpriteShape::Coin, {1, 0.8f, 0.1f, 1}, 0.6f, true);
+        sound(o, clips::coin(), 0.7f);
         auto& d = o.addComponent<Drift>();
         d.lifetime = 1.0f;
         d.velocity = {0, 1.6f, 0};
@@ -169,7 +180,8 @@ Template blastTemplate() {
         particles(sparks, {1, 0.7f, 0.2f, 1}, 40, 6, 0.7f, 0.18f, 0.5f, 180);
         SceneObject& smoke = s.createObject("Smoke", &o);
         particles(smoke, {0.35f, 0.35f, 0.35f, 0.8f}, 16, 1.5f, 1.0f, 0.5f, -0.1f, 60);
-        o.addComponent<EndAfter>().seconds = 1.2f;
+        sound(o, clips::explosion(), 1.f);
+        o.addComponent<EndAfter>().seconds = 1.5f;
     });
 }
 
@@ -193,7 +205,8 @@ Template circleBlastTemplate() {
 Template muzzleFlashTemplate() {
     return effect("MuzzleFlash", [](Scene& s, SceneObject& o) {
         fireball(s, o, {1, 0.9f, 0.4f, 1}, 0.18f);
-        o.addComponent<EndAfter>().seconds = 0.3f;
+        sound(o, clips::shot(), 0.6f);
+        o.addComponent<EndAfter>().seconds = 0.5f;
     });
 }
 

@@ -32,37 +32,48 @@ const Color kSkinColours[8] = {
     {0.0f, 0.52f, 1.0f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1}, {0.1f, 0.1f, 0.12f, 1},
     {1.0f, 0.8f, 0.1f, 1},  {0.6f, 0.05f, 0.05f, 1}, {0.1f, 0.5f, 0.2f, 1}, {1.0f, 1.0f, 0.6f, 1},
 };
+const Color kSelected{0.3f, 0.85f, 0.45f, 1};
 const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja", "Crown", "Horns", "Cap", "Halo"};
 
+// A padlock drawn from a ring (the shackle) over a rounded body.
+void addPadlock(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 at, int order) {
+    const Color steel{0.85f, 0.86f, 0.9f, 1};
+    ui::image(s, parent, name + "Shackle", anchor, at + Vec2{0, -14}, {34, 34}, steel, ImageShape::Ring, order);
+    ui::image(s, parent, name + "Body", anchor, at + Vec2{0, 6}, {44, 34}, steel, ImageShape::RoundedRect, order);
+}
+
+// The skin's swatch and name are on every card, so a locked card shows what it sells; the
+// locked look dims the swatch under a padlock and shows the price, the owned one says so.
 SceneObject& addCard(Scene& s, int k) {
     int col = k % 4, row = k / 4;
     Vec2 anchor{0.5f, row == 0 ? 0.645f : 0.822f};
     Vec2 at{float(col) * 128.f - 192.f, 0};
     std::string name = "Card" + std::to_string(k);
-    auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160}, {0.18f, 0.2f, 0.28f, 1}, kCardOrder,
+    auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160}, {0.22f, 0.24f, 0.33f, 1}, kCardOrder,
                               nullptr);
     SceneObject& card = button.object();
     auto& c = card.addComponent<Cards>();
     c.index = k;
     button.onClick = [&c] { c.ButtonPressed(); };
 
-    c.UnlockedObject = &ui::node(s, &card, name + "Unlocked");
-    ui::image(s, c.UnlockedObject, name + "Swatch", anchor, at + Vec2{0, -22}, {80, 80}, kSkinColours[k],
+    c.SelectedObject = &ui::node(s, &card, name + "Selected");
+    ui::image(s, c.SelectedObject, name + "Frame", anchor, at, {128, 170}, kSelected, ImageShape::RoundedRect,
+              kCardOrder - 1);
+    ui::label(s, &card, name + "Name", kSkinNames[k], anchor, at + Vec2{0, -60}, {112, 30}, 20, Color::white(),
+              kCardOrder + 1);
+    ui::image(s, &card, name + "Swatch", anchor, at + Vec2{0, -8}, {70, 70}, kSkinColours[k],
               ImageShape::RoundedRect, kCardOrder + 1);
-    ui::label(s, c.UnlockedObject, name + "Name", kSkinNames[k], anchor, at + Vec2{0, 50}, {112, 36}, 22,
-              Color::white(), kCardOrder + 1);
+
+    c.UnlockedObject = &ui::node(s, &card, name + "Unlocked");
+    ui::label(s, c.UnlockedObject, name + "Owned", "Owned", anchor, at + Vec2{0, 52}, {112, 32}, 22,
+              {0.6f, 0.9f, 0.65f, 1}, kCardOrder + 1);
 
     c.LockedObject = &ui::node(s, &card, name + "Locked");
-    ui::image(s, c.LockedObject, name + "Veil", anchor, at, {118, 160}, {0.05f, 0.05f, 0.07f, 0.85f},
+    ui::image(s, c.LockedObject, name + "Veil", anchor, at + Vec2{0, -8}, {70, 70}, {0.05f, 0.05f, 0.08f, 0.55f},
               ImageShape::RoundedRect, kCardOrder + 2);
-    ui::image(s, c.LockedObject, name + "Lock", anchor, at + Vec2{0, -22}, {56, 56}, {0.6f, 0.6f, 0.65f, 1},
-              ImageShape::Circle, kCardOrder + 3);
-    c.TextAmount = &ui::label(s, c.LockedObject, name + "Price", "", anchor, at + Vec2{0, 50}, {112, 36}, 26,
+    addPadlock(s, c.LockedObject, name + "Lock", anchor, at + Vec2{0, -8}, kCardOrder + 3);
+    c.TextAmount = &ui::label(s, c.LockedObject, name + "Price", "", anchor, at + Vec2{0, 52}, {112, 36}, 26,
                               {1.f, 0.8f, 0.1f, 1}, kCardOrder + 3);
-
-    c.SelectedObject = &ui::node(s, &card, name + "Selected");
-    ui::image(s, c.SelectedObject, name + "Check", anchor, at + Vec2{42, -62}, {34, 34}, {0.2f, 0.8f, 0.35f, 1},
-              ImageShape::Check, kCardOrder + 4);
     return card;
 }
 

@@ -82,6 +82,17 @@ bool isOpenableUrl(const std::string& url) {
     return true;
 }
 
+bool isStorePageUrl(const std::string& url) {
+    static const std::string prefix = "market://details?id=";
+    if (url.size() > 256 || url.compare(0, prefix.size(), prefix) != 0 || url.size() == prefix.size()) return false;
+    // A package identifier: letters, digits, '.' and '_' only, so the address is safe to log.
+    for (size_t i = prefix.size(); i < url.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '.' && c != '_') return false;
+    }
+    return true;
+}
+
 SystemUrlOpener::~SystemUrlOpener() { reap(); }
 
 size_t SystemUrlOpener::reap() {
@@ -96,7 +107,11 @@ size_t SystemUrlOpener::reap() {
 bool SystemUrlOpener::open(const std::string& url) {
     reap();
     if (!isOpenableUrl(url)) {
-        logLine(log_, "url", "not opening an address that is not a plain http or https one");
+        // A store page is for a phone's app store; a desktop has none to hand it to.
+        if (isStorePageUrl(url))
+            logLine(log_, "url", "no app store on this computer; the store page " + url + " is not opened");
+        else
+            logLine(log_, "url", "not opening an address that is not a plain http or https one");
         return false;
     }
     // argv straight to exec: the address stays one argument whatever characters it holds.

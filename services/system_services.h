@@ -68,6 +68,10 @@ const char* hapticName(HapticKind kind);
 // Only absolute http and https addresses without spaces or control characters are opened.
 bool isOpenableUrl(const std::string& url);
 
+// The app's store page, "market://details?id=" and a package identifier. A desktop has no app
+// store to open it with: the opener refuses it and says so.
+bool isStorePageUrl(const std::string& url);
+
 // Starts the system's opener with the address as its one argument (no shell involved).
 class SystemUrlOpener : public UrlOpener {
 public:

@@ -54,8 +54,9 @@ class Rigidbody : public Component {
     void setVelocity(Vec3 v);
     Vec3 angularVelocity() const;  // radians per second
     void setAngularVelocity(Vec3 w);
-    /// Applied at the centre of mass. Force and Acceleration act over the next physics step,
-    /// so call them from onPhysicsStep; Impulse and VelocityChange act at once.
+    /// Applied at the centre of mass, which is the object's origin. Force and Acceleration act
+    /// over the next physics step, so call them from onPhysicsStep; Impulse and VelocityChange
+    /// act at once.
     void addForce(Vec3 f, ForceMode mode = ForceMode::Force);
     void addTorque(Vec3 t, ForceMode mode = ForceMode::Force);
     /// A push away from `centre`, falling off linearly to nothing at `radius` (no fall-off for a

@@ -260,3 +260,20 @@ TEST_F(AudioFixture, WithNoDeviceTheMixerStaysClosedAndTheGameGoesOn) {
     else
         unsetenv("SDL_AUDIODRIVER");
 }
+
+// Nobody chose a driver and the machine may have no sound card: the mixer stays silent
+// without the audio libraries printing their errors.
+TEST_F(AudioFixture, WithoutAChosenDriverOpeningPrintsNothing) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = was ? was : "";
+    unsetenv("SDL_AUDIODRIVER");
+    platform::AudioMixer mixer;
+    ::testing::internal::CaptureStderr();
+    bool opened = mixer.open();
+    mixer.update(engine);
+    mixer.close();
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    if (was) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    EXPECT_EQ(printed, "") << (opened ? "a device opened" : "no device");
+    EXPECT_FALSE(mixer.isOpen());
+}

@@ -11,6 +11,7 @@
 #include "engine/ui/ui_system.h"
 #include "monetization/GameSetUpManager.h"
 #include "scenes/game_scenes.h"
+#include "services/analytics.h"
 #include "services/local_services.h"
 #include "tests/services/temp_dir.h"
 
@@ -47,14 +48,14 @@ struct EndToEnd : ::testing::Test {
         engine->pointer.release(at);
         run(0.1f);
     }
-    std::vector<std::string> fileEventNames() {
+    std::vector<AnalyticsEvent> fileEvents() {
         local->analytics().flush();
-        std::vector<std::string> out;
+        std::vector<AnalyticsEvent> out;
         std::istringstream in(test::readFile(local->analytics().path()));
         for (std::string line; std::getline(in, line);) {
             auto e = parseJsonLine(line);
             EXPECT_TRUE(e) << line;
-            if (e) out.push_back(e->name);
+            if (e) out.push_back(*e);
         }
         return out;
     }
@@ -82,11 +83,25 @@ TEST_F(EndToEnd, SetUpToLevelToShopAndBackByTapping) {
     EXPECT_EQ(local->settings().getInt(keys::Volume, 1), 0);
     tap("PlayButton");
 
-    std::vector<std::string> names = fileEventNames();
+    std::vector<AnalyticsEvent> events = fileEvents();
+    std::vector<std::string> names;
+    for (auto& e : events) names.push_back(e.name);
     auto count = [&](const char* n) { return std::count(names.begin(), names.end(), n); };
     EXPECT_EQ(count("tutorial"), 2);  // each load of the demo level
     EXPECT_EQ(count("level_start"), 1);
     EXPECT_EQ(count("skin_unlock"), 0);  // skin 0 was owned already
     EXPECT_GE(count("video_ads_watch"), 1);  // the banner's load in the level scene
-    EXPECT_EQ(names.back(), "level_start");
+    ASSERT_EQ(names.back(), "level_start");
+    // The file keeps every key in order with its type: integers as numbers, texts as strings.
+    using Items = std::vector<std::pair<std::string, AnalyticsValue>>;
+    const AnalyticsParams& start = events.back().params;
+    EXPECT_EQ(Items(start.items().begin(), start.items().end()),
+              (Items{{"level_number", 1},
+                     {"level_name", "0_demo"},
+                     {"level_type", "demo"},
+                     {"level_diff", "easy"},
+                     {"level_loop", 1},
+                     {"level_random", 0},
+                     {"level_count", 1}}));
+    EXPECT_GT(events.back().time, 0);
 }

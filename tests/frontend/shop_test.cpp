@@ -75,6 +75,7 @@ TEST_F(Shop, FreshInstallOwnsAndWearsSkinZeroOnly) {
         EXPECT_FALSE(shown(c + "Unlocked")) << c;
         EXPECT_FALSE(shown(c + "Selected")) << c;
         EXPECT_EQ(text(c + "Price"), "$250");
+        EXPECT_TRUE(shown(c + "Name")) << "a locked card still shows the skin it sells";
     }
     EXPECT_EQ(text("Balance"), "$0");
     EXPECT_EQ(costumes(), std::vector<int>{0});

@@ -32,12 +32,14 @@ TEST_F(Overlay, BannerStripAndRewardedVideoWatchedToItsReward) {
     EXPECT_TRUE(shown("AdFullScreen"));
     EXPECT_TRUE(shown("AdClose")) << "a rewarded video may be closed early, forgoing its reward";
     EXPECT_EQ(findWidget<UILabel>(*engine, "AdInfo")->text, "Reward in 2 s");
+    EXPECT_EQ(findWidget<UILabel>(*engine, "AdHint")->text, "Closing now gives no reward");
     // The overlay covers the game: a tap on the reward button underneath does nothing.
     tap("RewardButtonLose");
     EXPECT_EQ(analytics.named("video_ads_available").size(), 1u);
 
     run(2.2f);
     EXPECT_EQ(stored(keys::Coins), 6);
+    EXPECT_EQ(findWidget<UILabel>(*engine, "AdHint")->text, "");
     EXPECT_TRUE(shown("AdClose"));
     tap("AdClose");
     frame();

@@ -110,10 +110,17 @@ TEST_F(AdFlow, HiddenGameStopsTime) {
     EXPECT_EQ(engine->time.timeScale, 1.f);
 }
 
-TEST_F(AdFlow, UnreadableFirstLaunchTimeIsStartedOver) {
-    settings.setString(keys::FirstTimePlayTime, "31.12.2025 späť");
+TEST_F(AdFlow, UnreadableOrFutureFirstLaunchTimeIsStartedOver) {
+    for (std::string damaged : {std::string("31.12.2025 späť"), formatDateTime(clock.nowUtc() + 86400 * 400)}) {
+        settings.setString(keys::FirstTimePlayTime, damaged);
+        start();
+        EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc())) << damaged;
+    }
+    // A readable past time is kept as it is.
+    std::string past = formatDateTime(clock.nowUtc() - 3600);
+    settings.setString(keys::FirstTimePlayTime, past);
     start();
-    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc()));
+    EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), past);
 }
 
 struct GateCase {

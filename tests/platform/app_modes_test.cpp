@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,47 @@ int run(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Run as on a machine without a display or a chosen audio driver; every line it prints to
+// stderr goes to `*printed`.
+int runBare(const std::string& args, std::string* printed) {
+    std::string err = tempPath("kr-stderr") + ".txt";
+    std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER "
+        "ASAN_OPTIONS=detect_leaks=0 '" +
+        std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
+        " >/dev/null 2>'" + err + "'";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(err);
+    printed->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<char> slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST_F(AppModes, HeadlessRunsItsFramesAndExits) { EXPECT_EQ(run("--headless --frames 5"), 0); }
+
+// The window mode (the default command), headless and screenshots, with no display and no sound
+// card: each runs its frames and says nothing but its own lines.
+TEST_F(AppModes, EveryModeRunsWithoutADisplayOrSoundDevice) {
+    std::string shot = tempPath("kr-shot-bare") + ".png";
+    for (std::string args : {std::string("--frames 3"), std::string("--headless --frames 3"),
+                             "screenshot '" + shot + "' --frames 3"}) {
+        SCOPED_TRACE(args);
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 0);
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind("kickrun", 0), 0u) << line;
+    }
+    auto png = slurp(shot);
+    std::filesystem::remove(shot);
+    ASSERT_GT(png.size(), 100u);
+    EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
+}
 
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     std::string a = tempPath("kr-shot-a") + ".png", b = tempPath("kr-shot-b") + ".png";

@@ -118,7 +118,15 @@ TEST(UrlOpener, RefusesOtherAddressesAndMissingOpeners) {
     SystemUrlOpener opener(writeRecorder(dir), capture);
     EXPECT_FALSE(opener.open("market://details?id=com.kickrun.game"));
     EXPECT_FALSE(opener.open("file:///etc/passwd"));
-    EXPECT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("no app store"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("market://details?id=com.kickrun.game"), std::string::npos) << log[0];
+    EXPECT_EQ(log[1].find("market"), std::string::npos) << log[1];
+    // Only a well-formed store page is named in the log.
+    EXPECT_TRUE(isStorePageUrl("market://details?id=com.kickrun.game"));
+    for (const char* bad : {"market://details?id=", "market://details?id=a\nb", "market://search?q=x",
+                            "https://details?id=x"})
+        EXPECT_FALSE(isStorePageUrl(bad)) << bad;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(std::filesystem::exists(dir.file("args.txt")));  // nothing was started
 
