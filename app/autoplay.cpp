@@ -501,7 +501,9 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                 print(buf);
             }
         }
-        if (gm && !gm->hasGameFinished) {
+        // The level runs while its steering control shows, as a player sees it.
+        bool running = gm && (gm->JoyStickObject ? gm->JoyStickObject->activeInHierarchy() : !gm->hasGameFinished);
+        if (running) {
             if (!playing) {
                 playing = true;
                 level = levelNumber();
@@ -549,7 +551,7 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                 break;
             }
         }
-        if (!gm || gm->hasGameFinished) {
+        if (!running) {
             // Menus, dialogs and result screens: press what a player would press.
             auto buttons = clickableButtons(engine);
             UIButton* press = nullptr;
