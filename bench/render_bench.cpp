@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/settings_keys.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
 #include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
@@ -28,6 +29,14 @@ platform::GlWindow* window() {
         return made;
     }();
     return w;
+}
+
+// View cones on screen: live renderers of meshes named "View Mesh".
+int coneCount(Scene& scene) {
+    int n = 0;
+    for (auto* r : scene.findComponents<MeshRenderer>())
+        if (r->live() && r->mesh && r->mesh->name == "View Mesh") ++n;
+    return n;
 }
 
 // One frame as the loop does it: draw into the target, blit to the window, swap.
@@ -98,8 +107,21 @@ void BM_RenderGameLevel50(benchmark::State& state) {
         state.SkipWithError("the level scene did not open");
         return;
     }
+    // Second argument 1: the consent accepted and play started, so the enemies' view cones
+    // show; 0: the main menu over the level.
+    auto tap = [&engine](Vec2 at) {
+        engine.pointer.press(at);
+        engine.step(1 / 60.f);
+        engine.pointer.release(at);
+        for (int i = 0; i < 30; ++i) engine.step(1 / 60.f);
+    };
+    if (state.range(1)) {
+        tap({270, 620});  // Accept
+        tap({270, 748});  // play
+    }
     for (int i = 0; i < 30; ++i) engine.step(1 / 60.f);
     timeFrames(state, engine, int(state.range(0)));
+    state.counters["cones"] = double(coneCount(engine.activeScene()));
     std::filesystem::remove_all(dir);
 }
 
@@ -108,7 +130,12 @@ void BM_RenderLateLevelScene(benchmark::State& state) { run(state, true); }
 
 void BM_RenderLateLevelScene4xMsaa(benchmark::State& state) { run(state, true, 4); }
 
-BENCHMARK(BM_RenderGameLevel50)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderGameLevel50)
+    ->Args({0, 0})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,18 +12,17 @@ namespace {
 constexpr const char* kBuiltInSdkKey =
     "PbHtzHlzhydU6qSveSdXytP35mcFstFTMcGSAYdimFmLr19_TLmAMBu48PHmHdeyC8PNFIsg_7EqlB4J72HNWO";
 
-std::string resolveSdkKey() {
-    const char* env = std::getenv("KICKRUN_AD_SDK_KEY");
-    if (!env || !*env) return kBuiltInSdkKey;
-    std::string key = env;
+}  // namespace
+
+std::string sdkKeyFromSetting(const char* value) {
+    if (!value || !*value) return kBuiltInSdkKey;
+    std::string key = value;
     if (isSdkKeyForm(key)) return key;
     std::fprintf(stderr,
                  "kickrun: KICKRUN_AD_SDK_KEY is not an ad SDK key (86 letters, digits, '-' or '_'); "
                  "using the built-in key\n");
     return kBuiltInSdkKey;
 }
-
-}  // namespace
 
 const AdConfig& adConfig() {
     static const AdConfig config{
@@ -37,7 +36,7 @@ const AdConfig& adConfig() {
 }
 
 const std::string& sdkKey() {
-    static const std::string key = resolveSdkKey();
+    static const std::string key = sdkKeyFromSetting(std::getenv("KICKRUN_AD_SDK_KEY"));
     return key;
 }
 

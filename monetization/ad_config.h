@@ -21,6 +21,8 @@ const AdConfig& adConfig();
 // form (86 of A-Z a-z 0-9 - _), else the built-in value. A malformed setting is reported
 // once, without its text.
 const std::string& sdkKey();
+// The key a value of that setting gives (null or empty: not set).
+std::string sdkKeyFromSetting(const char* value);
 bool isSdkKeyForm(const std::string& key);
 bool isAdUnitForm(const std::string& unit);
 // Text safe for logs: only the length of the secret.

@@ -135,11 +135,13 @@ void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     SceneObject& dialog = ui::node(s, root, "RateUsDialog", false);
     auto& stars = dialog.addComponent<RateStarsScript>();
     ui::image(s, &dialog, "RateUsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
-    addPanel(s, dialog, "RateUsBack", {480, 420}, kDialogOrder + 1);
-    ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -150}, {440, 60}, 36, Color::white(),
+    // The stars sit below the band where the message popup appears, so "Choose a star value"
+    // does not hide them.
+    addPanel(s, dialog, "RateUsBack", {480, 460}, kDialogOrder + 1);
+    ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -170}, {440, 60}, 36, Color::white(),
               kDialogOrder + 2);
     for (int i = 1; i <= 5; ++i) {
-        Vec2 at{float(i - 3) * 84.f, -40};
+        Vec2 at{float(i - 3) * 84.f, 10};
         std::string n = std::to_string(i);
         auto& b = ui::button(s, &dialog, "Star" + n, "", kCentre, at, {76, 76}, {0.2f, 0.22f, 0.3f, 1},
                              kDialogOrder + 2, [&stars, i] { stars.ClickedStar(i); });
@@ -149,9 +151,9 @@ void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
         lit.object().setActive(false);
         stars.Stars.push_back(&lit.object());
     }
-    ui::button(s, &dialog, "RateConfirm", "Rate", kCentre, {0, 70}, {260, 80}, kGood, kDialogOrder + 2,
+    ui::button(s, &dialog, "RateConfirm", "Rate", kCentre, {0, 100}, {260, 80}, kGood, kDialogOrder + 2,
                [&stars] { stars.ConfirmRating(); });
-    ui::button(s, &dialog, "RateClose", "Later", kCentre, {0, 160}, {200, 60}, kGrey, kDialogOrder + 2,
+    ui::button(s, &dialog, "RateClose", "Later", kCentre, {0, 180}, {200, 60}, kGrey, kDialogOrder + 2,
                [&gm] { gm.CloseRateUs(); });
     d.rateUsDialog = &dialog;
     gm.RateUsUIObject = &dialog;

@@ -9,7 +9,9 @@
 #include "engine/navigation/nav_mesh_surface.h"
 #include "engine/physics/layers.h"
 #include "engine/render/camera.h"
+#include "engine/scene/routine.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/time.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
@@ -92,6 +94,34 @@ public:
         const Color c = label->color;
         const float luminance = 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
         if (luminance < 0.18f) plate->color = Color(0.97f, 0.97f, 1.f, 0.9f);
+    }
+};
+
+// The praise word pops in on every kill (the flow toggles its object), then fades, so it does
+// not stay over the field and the result screens; real time, since kills slow the game down.
+class PraisePop : public Component {
+public:
+    UILabel* label = nullptr;
+    UIImage* plate = nullptr;
+    float fontSize = 64, hold = 0.7f, fade = 0.35f;
+
+    void onActivate() override {
+        if (label && plate) startRoutine(play());
+    }
+
+private:
+    void setAlpha(float a) {
+        label->color.a = a;
+        plate->color.a = kBackdrop.a * a;
+    }
+    Routine play() {
+        for (float t = 0; t < hold + fade; t += time().unscaledFrameTime()) {
+            label->fontSize = fontSize * (t < 0.12f ? 1.25f - 0.25f * t / 0.12f : 1.f);
+            setAlpha(t < hold ? 1.f : 1.f - (t - hold) / fade);
+            co_await nextFrame();
+        }
+        label->fontSize = fontSize;
+        setAlpha(0);
     }
 };
 
@@ -233,7 +263,10 @@ void buildLevelScene(Scene& scene) {
         praiseLabel.size = {500, 90};
         praiseLabel.fontSize = 64;
         praiseLabel.order = 6;
-        backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
+        auto& pop = praise.addComponent<PraisePop>();
+        pop.label = &praiseLabel;
+        pop.plate = &backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
+        pop.fontSize = praiseLabel.fontSize;
         praise.setActive(false);
         gm.AppreciationTextUI = &praise;
 

@@ -94,6 +94,12 @@ TEST_F(Dialogs, RatingStoresReportsAndOpensTheStoreOnlyForFive) {
     tap("RateConfirm");
     EXPECT_EQ(popup(), "Choose a star value");
     EXPECT_TRUE(shown("RateUsDialog"));
+    // The message leaves the stars it asks for in sight.
+    UiRect message = screenRectOf(*engine, *obj("Notification").getComponent<UIImage>());
+    for (int i = 1; i <= 5; ++i) {
+        UiRect star = screenRectOf(*engine, *findWidget<UIButton>(*engine, "Star" + std::to_string(i)));
+        EXPECT_TRUE(message.max.y <= star.min.y || message.min.y >= star.max.y) << i;
+    }
     tap("Star5");
     tap("Star4");
     EXPECT_TRUE(shown("StarLit4"));

@@ -78,6 +78,32 @@ TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, constraints::kFreezeAll);
 }
 
+TEST_F(LevelEnemies, DormantEnemyTouchedByTheHeroStillDies) {
+    GameManager& m = load(1);  // the menu: the enemy has not been woken
+    SceneObject* enemy = m.allEnemies().front();
+    auto* em = enemy->getComponent<EnemyManager>();
+    ASSERT_FALSE(em->enabled());
+    m.Player->setPosition(enemy->position() + Vec3{-0.55f, 0, 0});
+    for (int i = 0; i < 20 && !em->isDead; ++i) frame();
+    EXPECT_TRUE(em->isDead);
+    EXPECT_EQ(m.enemiesStanding(), 0);
+}
+
+TEST_F(LevelEnemies, PushedOutOfAParkourPieceItStandsIn) {
+    GameManager& m = load(1);
+    m.ParkourHolder->setActive(false);
+    SceneObject* enemy = m.allEnemies().front();
+    const Vec3 start = enemy->position();
+    SceneObject& block = scene().createObject("FlipTestBlock");
+    block.tag = "Parkour";
+    block.layer = layers::nameToLayer("Parkour");
+    block.setPosition(start + Vec3{0.4f, 0.9f, 0});
+    block.addComponent<BoxCollider>().size = {0.6f, 1.8f, 0.6f};
+    run(0.3f);
+    // Away from the piece: along -x, the side the enemy stands on.
+    EXPECT_LT(enemy->position().x, start.x - 0.05f);
+}
+
 // Level 1 without its parkour pieces: the one enemy and the hero on an open floor.
 class LevelEnemiesOpenFloor : public LevelEnemies {
 protected:

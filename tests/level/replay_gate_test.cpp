@@ -24,7 +24,7 @@ struct ReplayGate : ::testing::Test {
 
     void SetUp() override {
         net.setOverride(true);
-        store.setInt(keys::Level, 5);
+        store.setInt(keys::Level, 9);  // its win reaches 10, where the theme index changes
         store.setInt(keys::NeedToShowGDPR, 1);
         Services s;
         s.settings = &store;
@@ -52,20 +52,22 @@ TEST_F(ReplayGate, RateUsInsteadOfTheNextLevelThenGoesOn) {
     GameManager& m = gm();
     m.StartGame();
     for (size_t i = m.allEnemies().size(); i > 0; --i) m.EnemyKilled();
-    ASSERT_EQ(store.getInt(keys::Level), 6);
+    ASSERT_EQ(store.getInt(keys::Level), 10);
 
     const int loads = engine->loadsDone();
     m.ReplayScene();
     engine->step(0.02f);
     EXPECT_EQ(engine->loadsDone(), loads);  // the result screen stays
     EXPECT_TRUE(m.RateUsUIObject && m.RateUsUIObject->activeSelf());
-    EXPECT_EQ(store.getInt(keys::ColorIndex, -1), -1);
+    EXPECT_EQ(store.getInt(keys::ColorIndex, -1), -1);  // declined before the theme step
 
     m.CloseRateUs();
     m.ReplayScene();  // closed once: not asked again within a day, so the level goes on
     engine->step(0.02f);
     EXPECT_EQ(engine->loadsDone(), loads + 1);
-    EXPECT_EQ(gm().LeveGameUI->text, "Level 6");
+    EXPECT_EQ(gm().LeveGameUI->text, "Level 10");
+    EXPECT_NE(store.getInt(keys::ColorIndex, -1), -1);
+    EXPECT_NE(store.getInt(keys::ColorIndex, -1), 0);
 }
 
 }  // namespace

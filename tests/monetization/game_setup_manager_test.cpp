@@ -321,6 +321,16 @@ TEST_F(AdFlow, BannerLoadOutsideTheLevelSceneIsNotReported) {
     EXPECT_TRUE(analytics.named("video_ads_watch").empty());
 }
 
+TEST(AdConfig, SdkKeySettingOverridesOnlyWithAWellFormedKey) {
+    const std::string builtIn = sdkKeyFromSetting(nullptr);
+    EXPECT_TRUE(isSdkKeyForm(builtIn));
+    EXPECT_EQ(sdkKeyFromSetting(""), builtIn);
+    const std::string other(86, 'k');
+    EXPECT_EQ(sdkKeyFromSetting(other.c_str()), other);
+    EXPECT_EQ(sdkKeyFromSetting("not a key; rm -rf /"), builtIn);
+    EXPECT_EQ(sdkKeyFromSetting(std::string(87, 'k').c_str()), builtIn);
+}
+
 TEST(AdConfig, SdkKeyNeverLoggedInClear) {
     EXPECT_EQ(masked(sdkKey()).find(sdkKey().substr(0, 6)), std::string::npos);
     EXPECT_FALSE(isSdkKeyForm("short"));

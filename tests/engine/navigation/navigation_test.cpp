@@ -381,3 +381,35 @@ TEST(NavGeometry, ShapesAreClosedAndFaceOutwards) {
     EXPECT_NEAR(g.boundsMax().y, 5.5f, 1e-4f);
     EXPECT_NEAR(g.boundsMin().x, -5.f, 1e-4f);
 }
+
+// The agent's speed caps its walk and its acceleration limits how fast it gets there.
+TEST_F(NavTest, SpeedAndAccelerationBoundTheWalk) {
+    struct Case {
+        float speed, acceleration;
+    };
+    for (Case c : {Case{2, 8}, Case{5, 2}}) {
+        SCOPED_TRACE(c.speed);
+        floor(0, 0, 10, 40);
+        ASSERT_TRUE(surface().build());
+        auto& a = agent({0, 0, -18});
+        a.speed = c.speed;
+        a.acceleration = c.acceleration;
+        ASSERT_TRUE(a.setDestination({0, 0, 18}));
+        constexpr float dt = 0.02f;
+        float top = 0, early = 0;
+        Vec3 last = a.object().position();
+        for (int i = 1; i <= 150; ++i) {
+            engine.step(dt);
+            float v = flatDistance(a.object().position(), last) / dt;
+            last = a.object().position();
+            top = std::max(top, v);
+            if (i == 10) early = v;
+        }
+        EXPECT_LE(top, c.speed * 1.02f);
+        EXPECT_GE(top, c.speed * 0.95f) << "reaches its speed on a long straight";
+        EXPECT_LE(early, c.acceleration * 10 * dt + 0.05f) << "no faster than it can accelerate";
+        EXPECT_GT(early, 0.f);
+        scene().clear();
+        level = &scene().createObject("level");
+    }
+}
