@@ -208,6 +208,19 @@ TEST_F(RendererTest, ParticlesShowUntilTheyDie) {
     EXPECT_TRUE(near(centre(), toBytes(camera->backgroundColor)));
 }
 
+// The main camera is a child of a rig; moving the rig moves the view.
+TEST_F(RendererTest, TheCameraSeesFromWhereItsRigCarriesIt) {
+    auto& rig = scene().createObject("Camera Rig");
+    camera->object().setParent(&rig, true);
+    addMesh("Box", Mesh::box(), {1, 0, 0, 1}, {10, 1, 0});
+    draw();
+    EXPECT_TRUE(near(centre(), toBytes(camera->backgroundColor)));
+    rig.setPosition({10, 0, 0});
+    draw();
+    EXPECT_GT(centre().r, 120);
+    EXPECT_LT(centre().g, 30);
+}
+
 TEST_F(RendererTest, SameSceneGivesTheSamePixels) {
     addMesh("Box", Mesh::capsule(), {0.2f, 0.8f, 0.3f, 1}, {0, 1, 0});
     addMesh("Glass", Mesh::sphere(), {1, 1, 1, 0.3f}, {0.3f, 1.2f, -1});

@@ -122,5 +122,27 @@ TEST_F(PhysicsTest, AKilledEnemyIsBlownAwayFromTheHeroAndUp) {
     EXPECT_FALSE(enemy->getComponents<CapsuleCollider>()[1]->registered());
 }
 
+// A static collider on a child follows its parent when code moves or turns the parent.
+TEST_F(PhysicsTest, ChildCollidersFollowTheirMovedParent) {
+    SceneObject* floor = nullptr;
+    scene().build([&] {
+        floor = &scene().createObject("Floor");
+        auto& barrier = scene().createObject("Barrier", floor);
+        barrier.setLocalPosition({3, 0.5f, 0});
+        barrier.addComponent<BoxCollider>().size = {0.2f, 1, 8};
+    });
+    RaycastHit hit;
+    ASSERT_TRUE(world().raycast({0, 0.5f, 0}, {1, 0, 0}, 10, &hit));
+    EXPECT_NEAR(hit.distance, 2.9f, 1e-3f);
+    floor->setPosition({0, 0, 20});
+    EXPECT_FALSE(world().raycast({0, 0.5f, 0}, {1, 0, 0}, 10, &hit));
+    ASSERT_TRUE(world().raycast({0, 0.5f, 20}, {1, 0, 0}, 10, &hit));
+    EXPECT_NEAR(hit.distance, 2.9f, 1e-3f);
+    floor->setEulerAngles({0, 90, 0});  // the barrier swings to -z of the floor
+    ASSERT_TRUE(world().raycast({0, 0.5f, 20}, {0, 0, -1}, 10, &hit));
+    EXPECT_NEAR(hit.distance, 2.9f, 1e-3f);
+    EXPECT_EQ(hit.collider->object().name, "Barrier");
+}
+
 }  // namespace
 }  // namespace kr::test
