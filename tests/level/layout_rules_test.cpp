@@ -78,7 +78,9 @@ TEST_P(LayoutRules, HoldForTheLevel) {
         const int d = int(distance(p, q));
         EXPECT_TRUE(d == 8 || d == 10) << "level " << L << " floor " << f;
         EXPECT_GE(p.z, q.z);
-        if (d == 8) EXPECT_EQ(xs.count(int(p.x)), 0u) << "level " << L << " floor " << f;
+        if (d == 8) {
+            EXPECT_EQ(xs.count(int(p.x)), 0u) << "level " << L << " floor " << f;
+        }
         xs.insert(int(p.x));
         for (int k = 0; k < f; ++k) EXPECT_GT(distance(p, floors[size_t(k)]->position()), 1.f);
     }
@@ -93,8 +95,12 @@ TEST_P(LayoutRules, HoldForTheLevel) {
         ++perFloor[f];
         const Vec3 d = e->position() - floors[size_t(f)]->position();
         const bool middle = near(d.x, std::round(d.x)) && d.z < 2.4f;
-        if (f == 0) EXPECT_FALSE(middle) << "level " << L;
-        if (L < 6) EXPECT_EQ(em->EnemyType, 0) << "level " << L;
+        if (f == 0) {
+            EXPECT_FALSE(middle) << "level " << L;
+        }
+        if (L < 6) {
+            EXPECT_EQ(em->EnemyType, 0) << "level " << L;
+        }
     }
     for (int f = 0; f < F; ++f) {
         EXPECT_GE(perFloor[f], 1);
