@@ -204,7 +204,29 @@ std::shared_ptr<const AnimGraph> makeEnemyGraph() {
     return g;
 }
 
+// The fallen enemy: one still pose, drawn by the ragdoll lying on its back.
+std::shared_ptr<const AnimGraph> makeRagdollGraph() {
+    auto g = std::make_shared<AnimGraph>();
+    g->addState("Lying", 1.0f, true,
+                layered({
+                    hold(Head, {-20, 25, 0}),
+                    hold(LeftUpperArm, {0, 0, -75}),
+                    hold(LeftLowerArm, {-30, 0, 0}),
+                    hold(RightUpperArm, {20, 0, 110}),
+                    hold(LeftUpperLeg, {0, 0, -15}),
+                    hold(RightUpperLeg, {-35, 0, 12}),
+                    hold(RightLowerLeg, {55, 0, 0}),
+                }));
+    g->entryState = "Lying";
+    return g;
+}
+
 }  // namespace
+
+std::shared_ptr<const AnimGraph> enemyRagdollGraph() {
+    static const std::shared_ptr<const AnimGraph> g = makeRagdollGraph();
+    return g;
+}
 
 std::shared_ptr<const AnimGraph> heroGraph() {
     static const std::shared_ptr<const AnimGraph> g = makeHeroGraph();

@@ -1,9 +1,11 @@
 #include "scenes/enemy_templates.h"
 
+#include <cmath>
 #include <string>
 
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
+#include "engine/animation/animator.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -13,6 +15,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
 #include "objects/BasePosRotHolder.h"
+#include "scenes/animation_graphs.h"
 #include "scenes/bullets.h"
 #include "scenes/effects.h"
 #include "scenes/figures.h"
@@ -47,6 +50,40 @@ SceneObject& mark(Scene& scene, SceneObject& parent, const char* name, SpriteSha
     return m;
 }
 
+// While the ragdoll shows, the standing model (and the gun it holds) is hidden, so a kill reads
+// as the enemy falling over; the ragdoll wears the model's body material, grey fade included,
+// and stays flat on the ground whatever the freed root body does.
+class RagdollBody : public Component {
+  public:
+    ObjectRef standing;
+    Ref<FigureRenderer> standingFigure;
+    float lift = 0.15f;
+    float feetAhead = 0.5f;
+
+    void onActivate() override {
+        if (SceneObject* s = standing.get(); s && !s->dying()) s->setActive(false);
+        afterFrame();
+    }
+    void onDeactivate() override {
+        // Not while the enemy is being torn down with its scene.
+        if (object().dying()) return;
+        if (SceneObject* s = standing.get(); s && !s->dying()) s->setActive(true);
+    }
+    void afterFrame() override {
+        SceneObject* root = object().parent();
+        if (!root) return;
+        if (auto* own = object().getComponent<FigureRenderer>(); own && standingFigure)
+            own->bodyMaterial = standingFigure->bodyMaterial;
+        Vec3 f = root->forward();
+        f.y = 0;
+        const float yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * 57.29578f : 0.f;
+        const Quat turn = fromEuler({0, yaw, 0});
+        Vec3 at = root->position() + turn * Vec3{0, 0, feetAhead};
+        at.y = root->position().y + lift;
+        object().setPositionAndRotation(at, turn * fromEuler({-90, 0, 0}));
+    }
+};
+
 SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& root = scene.createObject(look.name);
     root.tag = "Enemy";
@@ -58,11 +95,18 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     if (figure) figure->scale = look.scale;
 
     // The ragdoll: the fallen body drawn flat, shown from death until a reset.
+    // The ragdoll: the same figure lying on its back, feet where the enemy stood.
     SceneObject& ragdoll = scene.createObject("RagDoll", &root);
-    ragdoll.setLocalPosition({0, 0.18f, -0.4f});
-    ragdoll.setLocalEulerAngles({90, 0, 0});
-    addRenderer(ragdoll, sizedBox({0.55f * look.scale, 1.5f * look.scale, 0.3f}),
-                level_materials::get(scene, level_materials::Enemy));
+    ragdoll.setLocalPosition({0, 0.15f, 0.5f});
+    ragdoll.setLocalEulerAngles({-90, 0, 0});
+    ragdoll.addComponent<Animator>().graph = enemyRagdollGraph();
+    auto& lying = ragdoll.addComponent<FigureRenderer>();
+    lying.scale = look.scale;
+    lying.shadowRadius = 0;
+    lying.bodyMaterial = figure ? figure->bodyMaterial : level_materials::get(scene, level_materials::Enemy);
+    auto& swap = ragdoll.addComponent<RagdollBody>();
+    swap.standing = model.model;
+    swap.standingFigure = figure;
     ragdoll.addComponent<BasePosRotHolder>();
     ragdoll.setActive(false);
 

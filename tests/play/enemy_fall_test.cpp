@@ -1,0 +1,77 @@
+// A killed enemy reads as fallen: the standing model (with its gun) hides while the ragdoll lies
+// on the ground in the same body colour, and a retry stands it up again.
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "core/settings_keys.h"
+#include "enemies/EnemyManager.h"
+#include "enemies/FieldOfView.h"
+#include "engine/render/figure_renderer.h"
+#include "engine/scene/engine.h"
+#include "level/GameManager.h"
+#include "scenes/game_scenes.h"
+#include "services/settings_store.h"
+
+namespace kr::test {
+namespace {
+
+TEST(EnemyFall, TheDeadEnemyLiesFlatInsteadOfStandingAndARetryStandsItUp) {
+    MemorySettingsStore store;
+    store.setInt(keys::Level, 3);  // more than one enemy: the kill does not end the level
+    store.setInt(keys::NeedToShowGDPR, 1);
+    Random random(1);
+    Services services;
+    services.settings = &store;
+    services.random = &random;
+    Engine engine(services);
+    registerScenes(engine);
+    engine.openScene(kLevelScene);
+    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+    ASSERT_GE(gm->allEnemies().size(), 2u);
+    SceneObject& enemy = *gm->allEnemies()[0];
+    auto* em = enemy.getComponent<EnemyManager>();
+    for (SceneObject* e : gm->allEnemies())
+        for (FieldOfView* fov : e->getComponents<FieldOfView>()) fov->canIndicateRangeEnemy = false;
+    SceneObject* model = enemy.child(0);
+    SceneObject* ragdoll = em->RagDollBody;
+    ASSERT_TRUE(model && ragdoll);
+    auto* lying = ragdoll->getComponent<FigureRenderer>();
+    ASSERT_NE(lying, nullptr);
+    gm->StartGame();
+    engine.step(1 / 60.f);
+    ASSERT_TRUE(model->activeInHierarchy());
+    ASSERT_FALSE(ragdoll->activeSelf());
+
+    // The hero runs into the enemy's body.
+    SceneObject& hero = *gm->Player;
+    for (int i = 0; i < 120 && !em->isDead; ++i) {
+        hero.setPosition(enemy.position() + Vec3(0, 0, -0.5f));
+        engine.step(1 / 60.f);
+    }
+    ASSERT_TRUE(em->isDead);
+    for (int i = 0; i < 120; ++i) engine.step(1 / 60.f);  // the freed body settles; grey fades in
+
+    EXPECT_FALSE(model->activeInHierarchy());  // no frozen standing figure, no floating gun
+    EXPECT_TRUE(ragdoll->activeInHierarchy());
+    const float ground = enemy.position().y;
+    EXPECT_LT(lying->jointPosition(Head).y - ground, 0.6f);
+    EXPECT_LT(lying->jointPosition(Hips).y - ground, 0.6f);
+    EXPECT_GT(distance(lying->jointPosition(Head), lying->jointPosition(LeftLowerLeg)), 0.8f);
+    EXPECT_EQ(lying->bodyMaterial, em->skinnedMeshRenderer->bodyMaterial);  // greys with the body
+    EXPECT_LT(lying->bodyMaterial->color.r, 0.8f);
+
+    // Lose and retry: the enemy stands again and the ragdoll is gone.
+    gm->PlayerKilled();
+    for (int i = 0; i < 90; ++i) engine.step(1 / 60.f);
+    gm->ReplayScene();
+    engine.step(1 / 60.f);
+    EXPECT_FALSE(em->isDead);
+    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_FALSE(ragdoll->activeInHierarchy());
+    int gunsShown = 0;
+    for (SceneObject* g : em->Guns) gunsShown += g->activeInHierarchy() ? 1 : 0;
+    EXPECT_EQ(gunsShown, 1);
+}
+
+}  // namespace
+}  // namespace kr::test
