@@ -1,4 +1,3 @@
-
 #include <cmath>
 
 #include "core/settings_keys.h"
