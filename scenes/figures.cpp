@@ -185,29 +185,34 @@ Pieces costumeOf(int skin) {
             belt(p, orange, true);
             break;
         }
-        case 4: {  // crown: golden crown with points, royal purple cape, golden shoulder pads and belt
-            const Color gold{1.f, 0.78f, 0.08f}, purple{0.5f, 0.12f, 0.7f};
+        case 4: {  // crown: golden crown with a ruby, wine-red royal cape with a white fur collar
+            const Color gold{1.f, 0.78f, 0.08f}, wine{0.62f, 0.05f, 0.22f}, fur{0.97f, 0.96f, 0.92f};
             p.push_back(piece(Head, Mesh::cylinder(), gold, {0, 0.3f, 0}, {0.26f, 0.05f, 0.26f}));
             for (int k = 0; k < 4; ++k) {
                 float a = float(k) * 1.5708f + 0.785f;
                 p.push_back(piece(Head, Mesh::cone(), gold, {0.11f * std::sin(a), 0.34f, 0.11f * std::cos(a)},
                                   {0.07f, 0.1f, 0.07f}));
             }
-            cape(p, purple);
-            shoulderPads(p, gold);
+            p.push_back(piece(Head, Mesh::sphere(), wine, {0, 0.3f, 0.13f}, {0.06f, 0.06f, 0.04f}));
+            cape(p, wine);
+            p.push_back(piece(Chest, Mesh::box(), fur, {0, 0.3f, -0.01f}, {0.52f, 0.08f, 0.3f}));
             belt(p, gold, false);
             break;
         }
-        case 5: {  // horns: red horns, black spiked shoulders, devil's tail
+        case 5: {  // horns: big red horns, black trousers and spiked shoulders, red devil's tail
             const Color red{0.85f, 0.06f, 0.04f}, black{0.1f, 0.08f, 0.08f};
-            p.push_back(piece(Head, Mesh::cone(), red, {-0.09f, 0.24f, 0.02f}, {0.08f, 0.2f, 0.08f}, {0, 0, 25}));
-            p.push_back(piece(Head, Mesh::cone(), red, {0.09f, 0.24f, 0.02f}, {0.08f, 0.2f, 0.08f}, {0, 0, -25}));
+            p.push_back(piece(Head, Mesh::cone(), red, {-0.09f, 0.24f, 0.02f}, {0.1f, 0.25f, 0.1f}, {0, 0, 25}));
+            p.push_back(piece(Head, Mesh::cone(), red, {0.09f, 0.24f, 0.02f}, {0.1f, 0.25f, 0.1f}, {0, 0, -25}));
             shoulderPads(p, black);
             for (Joint arm : {LeftUpperArm, RightUpperArm})
                 p.push_back(piece(arm, Mesh::cone(), black, {0, 0.03f, 0}, {0.08f, 0.16f, 0.08f}));
+            for (Joint leg : {LeftUpperLeg, RightUpperLeg})
+                p.push_back(piece(leg, Mesh::box(), black, {0, -0.21f, 0}, {0.17f, 0.46f, 0.17f}));
+            for (Joint leg : {LeftLowerLeg, RightLowerLeg})
+                p.push_back(piece(leg, Mesh::box(), black, {0, -0.18f, 0}, {0.15f, 0.4f, 0.15f}));
             p.push_back(piece(Hips, Mesh::box(), red, {0, -0.08f, -0.22f}, {0.05f, 0.05f, 0.34f}, {35, 0, 0}));
             p.push_back(piece(Hips, Mesh::cone(), red, {0, -0.19f, -0.36f}, {0.13f, 0.14f, 0.13f}, {-125, 0, 0}));
-            belt(p, black, false);
+            belt(p, red, false);
             break;
         }
         case 6: {  // cap: green cap with its brim, green jersey, white wrist bands and belt
@@ -221,7 +226,7 @@ Pieces costumeOf(int skin) {
         }
         case 7: {  // halo: golden halo, white wings, sky-blue sash
             const Color halo{1.f, 0.93f, 0.45f}, white{0.98f, 0.98f, 1.f}, sky{0.45f, 0.8f, 1.f};
-            p.push_back(piece(Head, Mesh::cylinder(), halo, {0, 0.43f, 0}, {0.34f, 0.02f, 0.34f}));
+            p.push_back(piece(Head, Mesh::cylinder(), halo, {0, 0.39f, 0}, {0.34f, 0.025f, 0.34f}));
             for (float side : {-1.f, 1.f})
                 p.push_back(piece(Chest, Mesh::box(), white, {0.22f * side, 0.2f, -0.17f}, {0.4f, 0.3f, 0.03f},
                                   {0, -25 * side, 20 * side}));
