@@ -70,7 +70,7 @@ TEST(CostumeSets, EachSkinHasAHeadPieceAndABeltAndDiffersFromEveryOther) {
         EXPECT_GE(sets[k].size(), 4u) << "skin " << k << " is more than a hat";
         for (const auto& p : sets[k]) {
             EXPECT_TRUE(p.mesh) << "skin " << k;
-            EXPECT_GE(p.scale.x * p.scale.y * p.scale.z, 0.0f);
+            EXPECT_GT(p.scale.x * p.scale.y * p.scale.z, 0.0f) << "skin " << k << " has a flat piece";
         }
     }
     for (int a = 0; a < kSkinCount; ++a)
