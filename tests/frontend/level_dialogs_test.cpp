@@ -1,3 +1,4 @@
+#include <cmath>
 
 #include "core/settings_keys.h"
 #include "engine/render/figure_renderer.h"
@@ -245,11 +246,19 @@ TEST_F(Dialogs, TheLevelHeroWearsTheStoredSkin) {
     launch();
     EXPECT_TRUE(obj("Costume4").activeSelf());
     for (int k : {0, 1, 2, 3, 5, 6, 7}) EXPECT_FALSE(obj("Costume" + std::to_string(k)).activeSelf()) << k;
-    auto* figure = gm().Player->child(0)->getComponent<FigureRenderer>();
-    ASSERT_TRUE(figure);
-    size_t crowned = figure->pieces.size();
+    // The hat tells the skins apart: the crown's gold, then the classic's brown topknot.
+    auto hat = [&] {
+        auto* figure = gm().Player->child(0)->getComponent<FigureRenderer>();
+        EXPECT_TRUE(figure);
+        if (figure)
+            for (const auto& p : figure->pieces)
+                if (p.joint == Head && p.material) return p.material->color;
+        return Color{};
+    };
+    Color crowned = hat();
 
     store->setInt(keys::CurrentCar, 0);
     launch();
-    EXPECT_LT(gm().Player->child(0)->getComponent<FigureRenderer>()->pieces.size(), crowned);
+    Color classic = hat();
+    EXPECT_GT(std::abs(crowned.r - classic.r) + std::abs(crowned.g - classic.g) + std::abs(crowned.b - classic.b), 0.5f);
 }
