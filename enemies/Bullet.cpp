@@ -1,5 +1,7 @@
 #include "enemies/Bullet.h"
 
+#include "engine/render/trail_renderer.h"
+
 #include "engine/scene/engine.h"
 #include "core/random.h"
 #include "level/game_services.h"
@@ -20,7 +22,13 @@ void Bullet::Initialise() {
 }
 
 void Bullet::onFirstFrame() {
-    if (auto* trail = trailCopy_.get()) trail->setActive(true);
+    // The copy was made (and drew its first point) where the template stood; shown from there
+    // it would streak in from that point to the muzzle, so it starts afresh at the bullet.
+    if (auto* trail = trailCopy_.get()) {
+        trail->setPosition(object().position());
+        if (auto* t = trail->getComponentInChildren<TrailRenderer>(true)) t->clear();
+        trail->setActive(true);
+    }
 }
 
 void Bullet::onFrame() {

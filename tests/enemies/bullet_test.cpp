@@ -5,6 +5,7 @@
 
 #include "enemies/Bullet.h"
 #include "engine/animation/animator.h"
+#include "engine/render/trail_renderer.h"
 #include "scenes/animation_graphs.h"
 #include "scenes/bullets.h"
 #include "tests/play/play_world.h"
@@ -84,6 +85,23 @@ TEST(Bullet, BurstsOnItsFirstContactAndLeavesItsTrail) {
     EXPECT_TRUE(trail);                              // stays where the bullet was
     EXPECT_EQ(countNamed(*w.scene, "HitEffect"), 1u);
     ASSERT_TRUE(w.stepUntil([&] { return !trail && countNamed(*w.scene, "HitEffect") == 0; }, 3));
+}
+
+TEST(Bullet, TheTrailStartsAtTheMuzzleNotWhereTheTemplateStood) {
+    HeroSetup far;
+    far.position = {20, 0, -20};
+    PlayWorld w({}, far);
+    const Vec3 muzzle{-8, 1, 9};
+    SceneObject& b = fire(w, 0, muzzle, 90);
+    SceneObject* trail = b.getComponent<Bullet>()->trailCopy();
+    ASSERT_NE(trail, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        w.step();
+        auto* t = trail->getComponent<TrailRenderer>();
+        ASSERT_NE(t, nullptr);
+        ASSERT_FALSE(t->points().empty());
+        for (const TrailPoint& p : t->points()) EXPECT_LT(distance(p.position, muzzle), 0.5f);
+    }
 }
 
 // Counts the enemy model's animation events.
