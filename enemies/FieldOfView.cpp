@@ -1,9 +1,12 @@
 #include "enemies/FieldOfView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "enemies/EnemyManager.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -11,6 +14,78 @@
 #include "level/GameManager.h"
 
 namespace kr {
+
+namespace {
+
+constexpr int kParkourLayer = 8;
+
+// The scene's solid parkour colliders with their world bounds, gathered again only when
+// objects come or go, and each bound again only when its piece has been moved.
+class ParkourSightBlockers : public SceneSystem {
+  public:
+    using SceneSystem::SceneSystem;
+    struct Piece {
+        Ref<Collider> collider;
+        uint64_t stamp = 0;
+        Bounds bounds;
+        bool box = false;  // a box is hit-tested here; other shapes go to the physics
+        Vec3 centre, half;
+        Quat toLocal;
+    };
+    std::vector<Piece>& pieces() {
+        const size_t count = scene().objects().size();
+        if (count != seenObjects_) {
+            seenObjects_ = count;
+            pieces_.clear();
+            for (Collider* c : scene().findComponents<Collider>(true))
+                if (!c->isTrigger && c->object().layer == kParkourLayer) pieces_.push_back({c, 0, {}});
+        }
+        for (Piece& p : pieces_) {
+            Collider* c = p.collider.get();
+            if (!c || !c->registered()) continue;
+            const uint64_t stamp = c->object().placementStamp();
+            if (stamp != p.stamp || p.stamp == 0) {
+                p.stamp = stamp;
+                p.bounds = c->bounds();
+                if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+                    p.box = true;
+                    p.centre = box->worldCenter();
+                    p.half = box->scaledSize() * 0.5f;
+                    p.toLocal = inverse(box->worldRotation());
+                }
+            }
+        }
+        return pieces_;
+    }
+
+  private:
+    size_t seenObjects_ = size_t(-1);
+    std::vector<Piece> pieces_;
+};
+
+// Distance along a ray to an oriented box, within [0, maxDst]; false on a miss.
+bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 origin, Vec3 dir, float maxDst, float* dst) {
+    const Vec3 o = p.toLocal * (origin - p.centre);
+    const Vec3 d = p.toLocal * dir;
+    float enter = 0, leave = maxDst;
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, hs[3] = {p.half.x, p.half.y, p.half.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(ds[i]) < 1e-8f) {
+            if (std::fabs(os[i]) > hs[i]) return false;
+            continue;
+        }
+        float t0 = (-hs[i] - os[i]) / ds[i], t1 = (hs[i] - os[i]) / ds[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    if (enter <= 0) return false;  // starts inside: not reported, as with the physics rays
+    *dst = enter;
+    return true;
+}
+
+}  // namespace
 
 EnemyManager* FieldOfView::enemy() const { return object().getComponent<EnemyManager>(); }
 
@@ -36,11 +111,73 @@ Routine FieldOfView::FindTargetWithDelay(float delay) {
 }
 
 bool FieldOfView::clearSight(Vec3 from, Vec3 dir, float dist) {
+    // Both heights: a low piece or barrier hides the hero as a raised bar does. Lifted off the
+    // roots, the rays also miss the seam where two floors meet.
+    PhysicsWorld& physics = scene().system<PhysicsWorld>();
     RaycastHit hit;
-    // Roots stand on the floor: a ray along its top would catch the seam where two floors
-    // meet, so the ray runs a hair above it.
-    from.y += kSightLift;
-    return !scene().system<PhysicsWorld>().raycast(from, dir, dist, &hit, ~playerMask);
+    for (float lift : {kSightLow, kSightHigh})
+        if (physics.raycast(from + Vec3(0, lift, 0), dir, dist, &hit, ~playerMask)) return false;
+    return true;
+}
+
+void FieldOfView::findRaisedSectors(Vec3 foot) {
+    raisedSectors_.clear();
+    const float low = foot.y + kSightLow, high = foot.y + kSightHigh;
+    for (const ParkourSightBlockers::Piece& p : scene().system<ParkourSightBlockers>().pieces()) {
+        Collider* c = p.collider.get();
+        if (!c || !c->registered()) continue;
+        const Bounds& b = p.bounds;
+        if (b.min.y <= low || b.min.y > high || b.max.y < high) continue;  // the low ray meets it
+        const Vec3 half = b.size() * 0.5f;
+        const float r2 = half.x * half.x + half.z * half.z;
+        const float dx = b.center().x - foot.x, dz = b.center().z - foot.z;
+        const float d2 = dx * dx + dz * dz;
+        const float r = std::sqrt(r2);
+        if (d2 >= (viewRadius + r) * (viewRadius + r)) continue;
+        // The piece's footprint circle as seen from the roots, a degree wider for the rays
+        // that graze it.
+        const float d = std::sqrt(d2);
+        if (d2 <= r2)
+            raisedSectors_.push_back({0, 180.f, 0, d + r, &p});
+        else
+            raisedSectors_.push_back(
+                {std::atan2(dx, dz) * 57.29578f, std::asin(r / d) * 57.29578f + 1.f, d - r, d + r, &p});
+    }
+}
+
+bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
+    PhysicsWorld& physics = scene().system<PhysicsWorld>();
+    bool low = physics.raycast(foot + Vec3(0, kSightLow, 0), dir, viewRadius, hit, kConeObstacleMask);
+    // The high ray meets only the raised pieces whose sector holds this yaw: boxes are tested
+    // here, on the stretch where they can be; anything else by the physics.
+    const Vec3 top = foot + Vec3(0, kSightHigh, 0);
+    float best = low ? hit->distance : viewRadius;
+    bool high = false;
+    for (const RaisedSector& s : raisedSectors_) {
+        if (std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth || s.nearDst >= best) continue;
+        const auto& p = *static_cast<const ParkourSightBlockers::Piece*>(s.piece);
+        float dst = 0;
+        RaycastHit up;
+        if (p.box) {
+            if (!rayBox(p, top, dir, best, &dst)) continue;
+            up.point = top + dir * dst;
+            up.distance = dst;
+            up.collider = p.collider.get();
+        } else {
+            const float from = s.nearDst, to = std::min(s.farDst, best);
+            if (!physics.raycast(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer))) continue;
+            up.distance += from;
+        }
+        if (up.distance < best) {
+            best = up.distance;
+            *hit = up;
+            high = true;
+        }
+    }
+    if (high) low = true;
+    // The cone lies flat at the roots, whichever height the ray struck at.
+    if (low) hit->point.y = foot.y;
+    return low;
 }
 
 void FieldOfView::onPhysicsStep() {
@@ -82,9 +219,9 @@ Vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
 ViewCastInfo FieldOfView::ViewCast(float globalAngle) {
     Vec3 dir = DirFromAngle(globalAngle, true);
     Vec3 own = drawing_ ? drawOrigin_ : object().position();
+    if (!drawing_) findRaisedSectors(own);
     RaycastHit hit;
-    if (scene().system<PhysicsWorld>().raycast(own, dir, viewRadius, &hit, kConeObstacleMask))
-        return {true, hit.point, hit.distance, globalAngle};
+    if (coneRay(own, globalAngle, dir, &hit)) return {true, hit.point, hit.distance, globalAngle};
     return {false, own + dir * viewRadius, viewRadius, globalAngle};
 }
 
@@ -119,6 +256,7 @@ void FieldOfView::DrawFieldOfView() {
     float yaw = object().eulerAngles().y;
     // The placement holds still while the fan is built: read it once, not once per ray.
     drawOrigin_ = object().position();
+    findRaisedSectors(drawOrigin_);
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));

@@ -12,6 +12,7 @@ namespace kr {
 
 class EnemyManager;
 class MeshRenderer;
+struct RaycastHit;
 struct Mesh;
 
 // One ray of the cone.
@@ -37,8 +38,10 @@ class FieldOfView : public Component {
 public:
     // Layers 4, 8 and 13: barriers, parkour pieces and trees block the drawn cone.
     static constexpr uint32_t kConeObstacleMask = 8464;
-    // Height above the roots at which the sight ray runs (see clearSight).
-    static constexpr float kSightLift = 0.05f;
+    // Heights above the roots at which sight runs: low pieces and barriers meet the low ray,
+    // raised bars the high one; either blocks the cone and the sight test (see clearSight).
+    static constexpr float kSightLow = 0.3f;
+    static constexpr float kSightHigh = 1.15f;
 
     float viewRadius = 0;
     float viewAngle = 0;
@@ -68,8 +71,21 @@ private:
     // The sight ray of both tests: true when nothing outside the hero's layers is in between.
     bool clearSight(Vec3 from, Vec3 dir, float dist);
 
+    // One ray of the cone at a world yaw: low against the cone's layers, and high against the
+    // parkour layer where a raised piece lies in that direction.
+    bool coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit);
+    // The yaw sectors (centre, half width) of the solid parkour pieces within reach that the
+    // low ray passes under; only there the high ray is cast.
+    void findRaisedSectors(Vec3 foot);
+
     Vec3 drawOrigin_;
     bool drawing_ = false;
+    struct RaisedSector {
+        float yaw, halfWidth;   // degrees
+        float nearDst, farDst;  // the stretch of the ray the piece can lie on
+        const void* piece;      // the piece's cached shape (see FieldOfView.cpp)
+    };
+    std::vector<RaisedSector> raisedSectors_;
     std::vector<Vec3> points_;  // reused by every rebuild
 };
 

@@ -1,13 +1,18 @@
 // The cone's sight tests and the "View Mesh" fan, on the real physics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/layers.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "scenes/parkour_templates.h"
 #include "tests/play/play_world.h"
 
 namespace kr::test {
@@ -80,6 +85,60 @@ TEST(FieldOfView, ObstaclesOnConeLayersHideTheHero) {
         e.enemy->angryEnemy = true;
         e.fov->FindVisibleTargets();
         EXPECT_FALSE(e.enemy->angryEnemy) << "layer " << layer;
+    }
+}
+
+// What the player sees is what counts: every parkour piece (low flip pieces and raised slide
+// bars alike), a barrier and a tree clip the drawn cone where they stand and hide the hero behind.
+TEST(FieldOfView, ParkourPiecesBarriersAndTreesClipTheFlatConeAndHideTheHero) {
+    struct Blocker {
+        std::string name;
+        std::function<SceneObject&(Scene&, PlayWorld&)> make;
+    };
+    std::vector<Blocker> blockers;
+    for (const Template& t : parkourTemplates())
+        blockers.push_back({t.name, [t](Scene& s, PlayWorld&) -> SceneObject& { return s.spawn(t); }});
+    blockers.push_back({"barrier", [](Scene& s, PlayWorld& pw) -> SceneObject& {
+                            SceneObject& b = pw.box(s, "Barrier", {0, 0.4f, 0}, {3, 0.8f, 0.3f});
+                            b.layer = 4;
+                            return b;
+                        }});
+    blockers.push_back({"tree", [](Scene& s, PlayWorld& pw) -> SceneObject& {
+                            SceneObject& t = pw.box(s, "Tree", {0, 0.5f, 0}, {1.8f, 9.4f, 1.8f});
+                            t.layer = 13;
+                            return t;
+                        }});
+    ASSERT_EQ(blockers.size(), 8u);
+    for (const Blocker& b : blockers) {
+        Watcher e;
+        HeroSetup hero;
+        hero.position = {0, 0, 4};
+        PlayWorld w(
+            [&](Scene& s, PlayWorld& pw) {
+                e = addWatcher(s, true, 1.f);
+                SceneObject& o = b.make(s, pw);
+                Vec3 p = o.position();
+                o.setPosition({0, p.y, 2});
+            },
+            hero);
+        w.step(3);
+        EXPECT_FALSE(e.enemy->foundPlayerCanAttack) << b.name;
+        e.enemy->angryEnemy = true;
+        e.fov->FindVisibleTargets();
+        EXPECT_FALSE(e.enemy->angryEnemy) << b.name;
+        // The middle ray of the fan (yaw 0) stops at the piece and lies flat at the roots.
+        ViewCastInfo ahead = e.fov->ViewCast(0);
+        EXPECT_TRUE(ahead.hit) << b.name;
+        EXPECT_LT(ahead.dst, 2.f) << b.name;
+        EXPECT_EQ(ahead.point.y, 0.f) << b.name;
+        const Mesh& m = *e.fov->viewMesh;
+        ASSERT_GE(m.vertices.size(), 3u) << b.name;
+        float nearest = 1e9f;
+        for (size_t j = 1; j < m.vertices.size(); ++j) {
+            EXPECT_EQ(m.vertices[j].y, 0.f) << b.name;
+            nearest = std::min(nearest, length(m.vertices[j]));
+        }
+        EXPECT_LT(nearest, 2.f) << b.name;
     }
 }
 
