@@ -29,7 +29,7 @@ constexpr int kCardOrder = 40;
 // One swatch colour per skin, so the cards tell the costumes apart.
 // Named and coloured after the costume piece each skin puts on the hero's figure.
 const Color kSkinColours[8] = {
-    {0.0f, 0.52f, 1.0f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1}, {0.1f, 0.1f, 0.12f, 1},
+    {0.97f, 0.97f, 0.95f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1}, {0.1f, 0.1f, 0.12f, 1},
     {1.0f, 0.8f, 0.1f, 1},  {0.6f, 0.05f, 0.05f, 1}, {0.1f, 0.5f, 0.2f, 1}, {1.0f, 1.0f, 0.6f, 1},
 };
 const Color kSelected{0.3f, 0.85f, 0.45f, 1};
