@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "enemies/EnemyManager.h"
@@ -165,6 +166,46 @@ TEST(FieldOfView, PeriodicSearchMakesAnEnemyInPlainViewAngry) {
     w.hero->setPosition({0, 0, -3});
     e.fov->FindVisibleTargets();
     EXPECT_TRUE(e.enemy->angryEnemy);
+}
+
+TEST(FieldOfView, TheHeroExactlyAtTheRadiusIsNotSeen) {
+    Watcher e;
+    HeroSetup hero;
+    hero.position = {0, 0, 6};  // viewRadius: the test is strictly "less than"
+    PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s); }, hero);
+    w.step(3);
+    EXPECT_FALSE(e.enemy->foundPlayerCanAttack);
+    e.fov->FindVisibleTargets();
+    EXPECT_FALSE(e.enemy->angryEnemy);
+}
+
+// Type 0 searches every 0.25 s, any other type every second, the first one period after
+// activation.
+TEST(FieldOfView, PeriodicSearchComesOnePeriodAfterActivationByType) {
+    for (auto [type, period] : {std::pair{0, 0.25f}, std::pair{1, 1.f}}) {
+        Watcher e;
+        HeroSetup hero;
+        hero.position = {0, 0, 3};
+        PlayWorld w(
+            [&](Scene& s, PlayWorld&) {
+                e = addWatcher(s);
+                e.enemy->EnemyType = type;
+            },
+            hero);
+        float first = -1;
+        int searches = 0;
+        const float dt = 1 / 120.f;
+        for (float t = 0; t < 2.05f; t += dt) {
+            e.enemy->angryEnemy = false;
+            w.step(1, dt);
+            if (e.enemy->angryEnemy) {
+                ++searches;
+                if (first < 0) first = t + dt;
+            }
+        }
+        EXPECT_NEAR(first, period, 0.02f) << "type " << type;
+        EXPECT_EQ(searches, int(2.f / period)) << "type " << type;
+    }
 }
 
 TEST(FieldOfView, OpenConeHasStepCountPlusTwoVerticesAndStepCountTriangles) {
