@@ -75,3 +75,45 @@ TEST(EnemyFall, TheDeadEnemyLiesFlatInsteadOfStandingAndARetryStandsItUp) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// The next level is loaded over fallen enemies: tearing their ragdolls down touches nothing
+// that is already gone.
+TEST(EnemyFall, AWonLevelReloadsOverItsFallenEnemies) {
+    MemorySettingsStore store;
+    store.setInt(keys::Level, 1);
+    store.setInt(keys::NeedToShowGDPR, 1);
+    Random random(1);
+    Services services;
+    services.settings = &store;
+    services.random = &random;
+    Engine engine(services);
+    registerScenes(engine);
+    engine.openScene(kLevelScene);
+    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+    ASSERT_EQ(gm->allEnemies().size(), 1u);
+    SceneObject& enemy = *gm->allEnemies()[0];
+    auto* em = enemy.getComponent<EnemyManager>();
+    for (FieldOfView* fov : enemy.getComponents<FieldOfView>()) fov->canIndicateRangeEnemy = false;
+    gm->StartGame();
+    engine.step(1 / 60.f);
+    for (int i = 0; i < 120 && !em->isDead; ++i) {
+        gm->Player->setPosition(enemy.position() + Vec3(0, 0, -0.5f));
+        engine.step(1 / 60.f);
+    }
+    ASSERT_TRUE(em->isDead);
+    ASSERT_TRUE(em->RagDollBody->activeInHierarchy());
+    for (int i = 0; i < 60; ++i) engine.step(1 / 60.f);
+    ASSERT_TRUE(gm->playerHasWon());
+    gm->ReplayScene();  // the next level's scene
+    for (int i = 0; i < 5; ++i) engine.step(1 / 60.f);
+    auto* next = engine.activeScene().mainCameraComponent<GameManager>();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(store.getInt(keys::Level, 0), 2);
+    for (SceneObject* e : next->allEnemies()) EXPECT_TRUE(e->child(0)->activeSelf());
+}
+
+}  // namespace
+}  // namespace kr::test
