@@ -25,6 +25,8 @@ namespace {
 constexpr float kHeroSpeed = 5;        // what the hero visibly runs
 constexpr float kCommit = 2.0f;        // from here on the hero runs straight into its target
 constexpr float kFloorHalfX = 4, kFloorHalfZ = 5;
+// Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
+constexpr float kShotHorizon = 1.2f, kShotMiss = 0.8f, kShotCost = 6.f;
 constexpr float kPi2 = 2 * kPi;
 
 Vec2 xz(Vec3 v) { return {v.x, v.z}; }
@@ -250,7 +252,9 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
         if (heroFloor < 0 || tf < 0 || tf == heroFloor) return target;
         int step = tf > heroFloor ? 1 : -1;
         Vec2 a = s.floors[size_t(heroFloor)], b = s.floors[size_t(heroFloor + step)];
-        Vec2 edge = (a + b) * 0.5f;
+        static constexpr float kShifts[] = {0, 2.4f, -2.4f, 1.2f, -1.2f, 3.2f, -3.2f};
+        Vec2 along{-unit(b - a).y, unit(b - a).x};
+        Vec2 edge = (a + b) * 0.5f + along * kShifts[crossing_ % 7];
         Vec2 through = edge + unit(b - a) * 1.2f;
         pathLength = len(edge - s.hero) + std::abs(tf - heroFloor) * 9.f;
         return through;
@@ -281,6 +285,19 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     }
     lastTarget_ = tpos;
     bool sameFloor = floorOf(tpos) == heroFloor || heroFloor < 0;
+    if (sameFloor || heroFloor != crossingFloor_) {
+        crossingFloor_ = heroFloor;
+        crossBest_ = tdist;
+        crossStall_ = 0;
+    } else if (tdist < crossBest_ - 0.5f) {
+        crossBest_ = tdist;
+        crossStall_ = 0;
+    } else if ((crossStall_ += engine_.time.frameTime()) > 4.f) {
+        ++crossing_;
+        crossBest_ = tdist;
+        crossStall_ = 0;
+        // The new crossing point takes effect from the next frame's choice.
+    }
     Vec2 want = unit(goal - s.hero);
     // How far off the target's line of sight the hero stands, in degrees (0: in its face).
     float offAxis = angleBetween(Vec3{target->forward.x, 0, target->forward.y},
@@ -354,14 +371,15 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
             for (Vec2 bm : s.bombs)
                 if (len(bm - p) < 1.0f) cost += 6.f;
         }
-        // Closest approach of each shot within the next 0.8 s, both moving straight.
+        // Closest approach of each shot within the next 1.2 s, both moving straight: a slow
+        // shot seen late cannot be outrun, so it is dodged early.
         for (const auto& b : s.bullets) {
             Vec2 rel = b.pos - s.hero, rv = b.vel - v;
             float rv2 = dot2(rv, rv);
-            float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, 0.8f) : 0.f;
+            float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, kShotHorizon) : 0.f;
             float miss = len(rel + rv * t);
-            if (miss < 0.7f) {
-                cost += 10.f * (1.2f - t);
+            if (miss < kShotMiss) {
+                cost += kShotCost * (kShotHorizon + 0.4f - t);
                 dangerous = true;
             }
         }

@@ -64,6 +64,10 @@ private:
     float orbitSide_ = 1;  // which way round the target the hero circles
     float bestDistance_ = 0, noHeadway_ = 0, push_ = 0;
     Vec2 lastTarget_;
+    // Where the way to another floor crosses the shared edge: shifted along it when the middle
+    // gives no headway (a barrier in the way).
+    int crossing_ = 0, crossingFloor_ = -1;
+    float crossBest_ = 0, crossStall_ = 0;
     struct Memory;
     std::unique_ptr<Memory> memory_;
 };
