@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/random.h"
-#include "engine/navigation/nav_mesh_agent.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -21,8 +21,8 @@ const Vec3 kFloors[8] = {{0, 0, 0},   {0, 0, 10},  {8, 0, 10},  {8, 0, 20},
 
 struct Level {
     Engine engine;
-    NavMeshSurface* surface = nullptr;
-    std::vector<NavMeshAgent*> agents;
+    NavSurface* surface = nullptr;
+    std::vector<NavAgent*> agents;
 
     explicit Level(int agentCount) {
         engine.addScene("bench", [](Scene&) {});
@@ -54,7 +54,7 @@ struct Level {
                     solid(f + Vec3{rng.range(-2.5f, 2.5f), 0.5f, rng.range(-4.f, 4.f)},
                           {2, 1, 0.5f}, kParkourLayer);
             }
-            surface = &s.createObject("surface").addComponent<NavMeshSurface>();
+            surface = &s.createObject("surface").addComponent<NavSurface>();
             surface->sourceRoot = &root;
             surface->walkableLayers = layerBit(kFloorLayer);
             surface->obstacleLayers =
@@ -66,7 +66,7 @@ struct Level {
             s.build([&] {
                 auto& o = s.createObject("agent");
                 o.setPosition(f + Vec3{rng.range(-3.f, 3.f), 0, rng.range(-4.f, 4.f)});
-                agents.push_back(&o.addComponent<NavMeshAgent>());
+                agents.push_back(&o.addComponent<NavAgent>());
             });
         }
     }

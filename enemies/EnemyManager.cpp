@@ -7,7 +7,7 @@
 #include "enemies/Bullet.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
-#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
@@ -45,7 +45,7 @@ void EnemyManager::onCreate() {
     if (gameManager && storedInt(engine(), keys::Level, 0) > 0) gameManager->EnemyAdded(&object());
     if (SceneObject* model = object().child(0)) animator = model->getComponent<Animator>();
     if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial) initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
-    agent = object().getComponent<NavMeshAgent>();
+    agent = object().getComponent<NavAgent>();
 }
 
 void EnemyManager::Initialise() {

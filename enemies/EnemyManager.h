@@ -17,7 +17,7 @@ namespace kr {
 class Animator;
 class FigureRenderer;
 class GameManager;
-class NavMeshAgent;
+class NavAgent;
 
 class EnemyManager : public Component {
 public:
@@ -38,7 +38,7 @@ public:
     Template RealBloodParent;
     bool shouldRun = false;
     GameManager* gameManager = nullptr;
-    NavMeshAgent* agent = nullptr;
+    NavAgent* agent = nullptr;
     bool isDead = false;
     std::vector<SceneObject*> BaseObjects;
     Vec3 initialPosition;

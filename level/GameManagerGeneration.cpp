@@ -6,7 +6,7 @@
 
 #include "core/settings_keys.h"
 #include "enemies/EnemyManager.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
@@ -248,7 +248,7 @@ void GameManager::ParkourGeneration() {
 void GameManager::InitialiseNavMeshSetUps() {
     auto build = [&](int i) {
         SceneObject* holder = NavMeshHolder ? NavMeshHolder->child(i) : nullptr;
-        if (auto* surface = holder ? holder->getComponent<NavMeshSurface>() : nullptr) surface->build();
+        if (auto* surface = holder ? holder->getComponent<NavSurface>() : nullptr) surface->build();
     };
     build(0);
     if (ParkourHolder) ParkourHolder->setActive(true);

@@ -6,7 +6,7 @@
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
-#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
@@ -134,7 +134,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     rb.mass = 60.f;
     rb.constraints = constraints::kFreezeAll;  // the agent moves it while it lives
 
-    auto& agent = root.addComponent<NavMeshAgent>();
+    auto& agent = root.addComponent<NavAgent>();
     agent.speed = look.speed;
     agent.angularSpeed = 360;
     agent.acceleration = 10;

@@ -6,7 +6,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/physics/layers.h"
 #include "engine/render/camera.h"
 #include "engine/scene/routine.h"
@@ -141,9 +141,9 @@ SceneObject& holder(Scene& scene, const char* name, bool active) {
     return h;
 }
 
-NavMeshSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneObject* root, uint32_t obstacles) {
+NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneObject* root, uint32_t obstacles) {
     SceneObject& o = scene.createObject(name, &parent);
-    auto& s = o.addComponent<NavMeshSurface>();
+    auto& s = o.addComponent<NavSurface>();
     s.sourceRoot = root;
     s.walkableLayers = layerBit(0);
     s.obstacleLayers = obstacles;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/navigation/nav_geometry.h"
-#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/navigation/nav_mesh_data.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/scene/scene.h"
 
 namespace kr {
@@ -23,14 +23,14 @@ constexpr unsigned char kUpdateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTI
                                        DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE;
 
 // How far from an agent's feet a surface is searched when it is seated.
-Vec3 seatExtents(const NavMeshAgent& a) {
+Vec3 seatExtents(const NavAgent& a) {
     float r = std::max(1.f, 2 * a.radius);
     return {r, std::max(1.5f, a.height), r};
 }
 
-Vec3 feet(const NavMeshAgent& a) { return a.object().position() - Vec3{0, a.baseOffset, 0}; }
+Vec3 feet(const NavAgent& a) { return a.object().position() - Vec3{0, a.baseOffset, 0}; }
 
-dtCrowdAgentParams paramsOf(NavMeshAgent& a, float maxSpeed) {
+dtCrowdAgentParams paramsOf(NavAgent& a, float maxSpeed) {
     dtCrowdAgentParams p{};
     p.radius = std::max(0.05f, a.radius);
     p.height = std::max(0.1f, a.height);
@@ -72,7 +72,7 @@ bool NavigationSystem::samplePosition(Vec3 near, float maxDistance, Vec3* onMesh
     return true;
 }
 
-bool NavigationSystem::build(NavMeshSurface& s) {
+bool NavigationSystem::build(NavSurface& s) {
     NavGeometry geo;
     s.collectGeometry(geo);
     NavBuildSettings settings;
@@ -96,41 +96,41 @@ bool NavigationSystem::build(NavMeshSurface& s) {
     return ok;
 }
 
-void NavigationSystem::removeSurface(NavMeshSurface& s) {
+void NavigationSystem::removeSurface(NavSurface& s) {
     for (auto* a : agents_) detach(*a);
     surfaces_.erase(std::remove(surfaces_.begin(), surfaces_.end(), &s), surfaces_.end());
     s.data_.reset();
     for (auto* a : agents_) reseat(*a);
 }
 
-void NavigationSystem::addAgent(NavMeshAgent& a) {
+void NavigationSystem::addAgent(NavAgent& a) {
     if (a.registered_) return;
     a.registered_ = true;
     agents_.push_back(&a);
     reseat(a);
 }
 
-void NavigationSystem::removeAgent(NavMeshAgent& a) {
+void NavigationSystem::removeAgent(NavAgent& a) {
     if (!a.registered_) return;
     detach(a);
     a.registered_ = false;
     agents_.erase(std::remove(agents_.begin(), agents_.end(), &a), agents_.end());
 }
 
-void NavigationSystem::detach(NavMeshAgent& a) {
+void NavigationSystem::detach(NavAgent& a) {
     if (a.data_ && a.data_->crowd && a.index_ >= 0) a.data_->crowd->removeAgent(a.index_);
     a.data_ = nullptr;
     a.index_ = -1;
 }
 
-void NavigationSystem::reseat(NavMeshAgent& a) {
+void NavigationSystem::reseat(NavAgent& a) {
     detach(a);
     attach(a, feet(a));
     a.stamp_ = a.object().placementStamp();
     a.written_ = a.object().position();
 }
 
-bool NavigationSystem::attach(NavMeshAgent& a, Vec3 position) {
+bool NavigationSystem::attach(NavAgent& a, Vec3 position) {
     Vec3 onMesh;
     NavMeshData* d = surfaceFor(position, seatExtents(a), &onMesh);
     if (!d) return false;
@@ -138,7 +138,7 @@ bool NavigationSystem::attach(NavMeshAgent& a, Vec3 position) {
     for (auto* other : agents_) seated += other->data_ == d;
     if (!d->crowd || seated >= d->crowdCapacity) {
         // A full crowd is re-created twice as large with its agents seated again.
-        std::vector<NavMeshAgent*> moving;
+        std::vector<NavAgent*> moving;
         for (auto* other : agents_)
             if (other->data_ == d) {
                 moving.push_back(other);
@@ -157,8 +157,8 @@ bool NavigationSystem::attach(NavMeshAgent& a, Vec3 position) {
     return true;
 }
 
-void NavigationSystem::requestTarget(NavMeshAgent& a) {
-    if (!a.isOnNavMesh()) return;
+void NavigationSystem::requestTarget(NavAgent& a) {
+    if (!a.isOnMesh()) return;
     dtCrowd& crowd = *a.data_->crowd;
     if (!a.hasDestination_ || a.stopped_) {
         // Zero velocity rather than no target: the crowd would otherwise let it drift.
@@ -183,7 +183,7 @@ void NavigationSystem::requestTarget(NavMeshAgent& a) {
 // Brakes ahead of the stopping distance so the agent halts there instead of sliding past. The
 // crowd itself slows agents within two radii of the path's end; that is undone here, as the two
 // together would crawl towards the goal.
-void NavigationSystem::steer(NavMeshAgent& a) {
+void NavigationSystem::steer(NavAgent& a) {
     const dtCrowdAgent* ag = crowdAgent(a.data_, a.index_);
     if (!ag) return;
     float maxSpeed = std::max(0.f, a.speed);
@@ -201,7 +201,7 @@ void NavigationSystem::steer(NavMeshAgent& a) {
     a.data_->crowd->updateAgentParameters(a.index_, &p);
 }
 
-void NavigationSystem::writeBack(NavMeshAgent& a, float seconds) {
+void NavigationSystem::writeBack(NavAgent& a, float seconds) {
     const dtCrowdAgent* ag = crowdAgent(a.data_, a.index_);
     if (!ag) return;
     if (ag->state == DT_CROWDAGENT_STATE_INVALID) {

@@ -13,8 +13,8 @@
 
 namespace kr {
 
-class NavMeshAgent;
-class NavMeshSurface;
+class NavAgent;
+class NavSurface;
 struct NavMeshData;
 
 class NavigationSystem : public SceneSystem {
@@ -27,28 +27,28 @@ public:
     // Nearest ground point within `maxDistance` (horizontally and vertically) on any surface,
     // preferring the most recent surface.
     bool samplePosition(Vec3 near, float maxDistance, Vec3* onMesh) const;
-    const std::vector<NavMeshSurface*>& surfaces() const { return surfaces_; }
+    const std::vector<NavSurface*>& surfaces() const { return surfaces_; }
     int agentCount() const { return int(agents_.size()); }
 
 private:
-    friend class NavMeshSurface;
-    friend class NavMeshAgent;
-    bool build(NavMeshSurface& surface);
-    void removeSurface(NavMeshSurface& surface);
-    void addAgent(NavMeshAgent& agent);
-    void removeAgent(NavMeshAgent& agent);
+    friend class NavSurface;
+    friend class NavAgent;
+    bool build(NavSurface& surface);
+    void removeSurface(NavSurface& surface);
+    void addAgent(NavAgent& agent);
+    void removeAgent(NavAgent& agent);
     // Takes the agent out of its crowd (if any) and seats it again at its object's position.
-    void reseat(NavMeshAgent& agent);
-    void detach(NavMeshAgent& agent);
-    bool attach(NavMeshAgent& agent, Vec3 position);
-    void requestTarget(NavMeshAgent& agent);
-    void pushParams(NavMeshAgent& agent, bool force);
-    void steer(NavMeshAgent& agent);
-    void writeBack(NavMeshAgent& agent, float seconds);
+    void reseat(NavAgent& agent);
+    void detach(NavAgent& agent);
+    bool attach(NavAgent& agent, Vec3 position);
+    void requestTarget(NavAgent& agent);
+    void pushParams(NavAgent& agent, bool force);
+    void steer(NavAgent& agent);
+    void writeBack(NavAgent& agent, float seconds);
     NavMeshData* surfaceFor(Vec3 position, Vec3 halfExtents, Vec3* onMesh) const;
 
-    std::vector<NavMeshSurface*> surfaces_;  // built ones, oldest build first
-    std::vector<NavMeshAgent*> agents_;      // live agents
+    std::vector<NavSurface*> surfaces_;  // built ones, oldest build first
+    std::vector<NavAgent*> agents_;      // live agents
     uint64_t builds_ = 0;
 };
 

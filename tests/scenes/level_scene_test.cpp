@@ -5,8 +5,8 @@
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
-#include "engine/navigation/nav_mesh_agent.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigidbody.h"
@@ -40,8 +40,8 @@ TEST_F(LevelScene, CameraRigHeroHoldersAndLayers) {
         ASSERT_NE(h, nullptr);
     ASSERT_NE(m.NavMeshHolder, nullptr);
     ASSERT_GE(m.NavMeshHolder->childCount(), 2);
-    EXPECT_NE(m.NavMeshHolder->child(0)->getComponent<NavMeshSurface>(), nullptr);
-    EXPECT_NE(m.NavMeshHolder->child(1)->getComponent<NavMeshSurface>(), nullptr);
+    EXPECT_NE(m.NavMeshHolder->child(0)->getComponent<NavSurface>(), nullptr);
+    EXPECT_NE(m.NavMeshHolder->child(1)->getComponent<NavSurface>(), nullptr);
     EXPECT_EQ(layers::nameToLayer("Barrier"), 4);
     EXPECT_EQ(layers::nameToLayer("Parkour"), 8);
     EXPECT_EQ(layers::nameToLayer("Tree"), 13);
@@ -93,7 +93,7 @@ TEST_F(LevelScene, EnemyTemplates) {
         EXPECT_TRUE(has(e.tag, "Enemy")) << t.name;
         EXPECT_EQ(e.getComponents<CapsuleCollider>().size(), 2u);
         EXPECT_NE(e.getComponent<Rigidbody>(), nullptr);
-        EXPECT_NE(e.getComponent<NavMeshAgent>(), nullptr);
+        EXPECT_NE(e.getComponent<NavAgent>(), nullptr);
         EXPECT_FALSE(e.getComponents<FieldOfView>().empty());
         auto* em = e.getComponent<EnemyManager>();
         ASSERT_NE(em, nullptr);

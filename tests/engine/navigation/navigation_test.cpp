@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/navigation/nav_geometry.h"
-#include "engine/navigation/nav_mesh_agent.h"
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_surface.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -44,24 +44,24 @@ struct NavTest : ::testing::Test {
     SceneObject& floor(float x, float z, float w = 8, float d = 10) {
         return box({x, -0.5f, z}, {w, 1, d}, kGround);
     }
-    NavMeshSurface& surface(SceneObject* root = nullptr) {
-        NavMeshSurface* s = nullptr;
+    NavSurface& surface(SceneObject* root = nullptr) {
+        NavSurface* s = nullptr;
         scene().build([&] {
             auto& o = scene().createObject("surface");
-            s = &o.addComponent<NavMeshSurface>();
+            s = &o.addComponent<NavSurface>();
             s->sourceRoot = root ? root : level;
             s->walkableLayers = layerBit(kGround);
             s->obstacleLayers = layerBit(kWall);
         });
         return *s;
     }
-    NavMeshAgent& agent(Vec3 at, float yaw = 0) {
-        NavMeshAgent* a = nullptr;
+    NavAgent& agent(Vec3 at, float yaw = 0) {
+        NavAgent* a = nullptr;
         scene().build([&] {
             auto& o = scene().createObject("agent");
             o.setPosition(at);
             o.setEulerAngles({0, yaw, 0});
-            a = &o.addComponent<NavMeshAgent>();
+            a = &o.addComponent<NavAgent>();
         });
         return *a;
     }
@@ -91,7 +91,7 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStopsWithinStoppingDistance) {
         auto& a = agent({0, 0.54f, -3});
         a.stoppingDistance = stopping;
         a.baseOffset = 0.54f;  // the pivot stands above the ground
-        ASSERT_TRUE(a.isOnNavMesh());
+        ASSERT_TRUE(a.isOnMesh());
         Vec3 goal{0.5f, 0, 3};
         ASSERT_TRUE(a.setDestination(goal));
         EXPECT_TRUE(a.hasPath());
@@ -161,19 +161,19 @@ TEST_F(NavTest, NoPathWithoutGroundAndBuildFailsWithoutWalkableColliders) {
     EXPECT_FALSE(empty.hasMesh());
     EXPECT_FALSE(empty.buildError().empty());
     auto& lost = agent({0, 0, 0});
-    EXPECT_FALSE(lost.isOnNavMesh());
+    EXPECT_FALSE(lost.isOnMesh());
     EXPECT_FALSE(lost.setDestination({1, 0, 1}));
     EXPECT_FALSE(lost.hasPath());
     run(0.2f);  // an unseated agent is left alone
 
     auto& early = agent({20, 0, 0});
-    EXPECT_FALSE(early.isOnNavMesh());
+    EXPECT_FALSE(early.isOnMesh());
     floor(20, 0);
     ASSERT_TRUE(empty.build());
-    EXPECT_TRUE(early.isOnNavMesh()) << "a build seats the agents waiting near it";
+    EXPECT_TRUE(early.isOnMesh()) << "a build seats the agents waiting near it";
     auto& a = agent({20, 0, 0});
-    ASSERT_TRUE(a.isOnNavMesh());
-    EXPECT_FALSE(lost.isOnNavMesh()) << "still far from any ground";
+    ASSERT_TRUE(a.isOnMesh());
+    EXPECT_FALSE(lost.isOnMesh()) << "still far from any ground";
     EXPECT_FALSE(a.setDestination({60, 0, 0})) << "far off the surface";
     EXPECT_FALSE(a.hasPath());
     EXPECT_FALSE(a.setDestination({20, 20, 0})) << "high above it";
@@ -217,14 +217,14 @@ TEST_F(NavTest, DisabledAgentLeavesTheCrowdAndReturnsWhereItWasPut) {
     run(0.5f);
     a.setStopped(true);
     a.setEnabled(false);
-    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_FALSE(a.isOnMesh());
     EXPECT_FALSE(a.hasPath());
     EXPECT_FALSE(a.setDestination({0, 0, 0}));
     a.object().setPosition({3, 0, 4});  // teleported while disabled
     run(0.5f);
     EXPECT_EQ(a.object().position(), (Vec3{3, 0, 4})) << "nobody moves a disabled agent";
     a.setEnabled(true);
-    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_TRUE(a.isOnMesh());
     EXPECT_FALSE(a.isStopped()) << "comes back moving";
     EXPECT_FALSE(a.hasPath()) << "with no old destination";
     ASSERT_TRUE(a.setDestination({3, 0, 8}));
@@ -293,7 +293,7 @@ TEST_F(NavTest, RebuildAndALaterSurfaceKeepAgentsWorking) {
     ASSERT_TRUE(a.setDestination({0, 0, 8}));
     run(0.5f);
     ASSERT_TRUE(first.build());
-    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_TRUE(a.isOnMesh());
     EXPECT_TRUE(a.hasPath());
 
     // A second surface over the same floor after a wall appears: it takes the agent over.
@@ -319,18 +319,18 @@ TEST_F(NavTest, RebuildAndALaterSurfaceKeepAgentsWorking) {
     // Losing a surface re-seats its agents on what is left.
     second.object().destroy();
     run(0.02f);
-    EXPECT_TRUE(a.isOnNavMesh());
+    EXPECT_TRUE(a.isOnMesh());
     EXPECT_TRUE(a.setDestination({0, 0, -8}));
 }
 
 TEST_F(NavTest, ManyAgentsGrowTheCrowd) {
     floor(0, 0, 30, 30);
     ASSERT_TRUE(surface().build());
-    std::vector<NavMeshAgent*> agents;
+    std::vector<NavAgent*> agents;
     for (int i = 0; i < 40; ++i)
         agents.push_back(&agent({-12.f + float(i % 8) * 3, 0, -12.f + float(i / 8) * 3}));
     for (auto* a : agents) {
-        ASSERT_TRUE(a->isOnNavMesh());
+        ASSERT_TRUE(a->isOnMesh());
         EXPECT_TRUE(a->setDestination(a->object().position() + Vec3{0, 0, 8}));
     }
     run(5);
@@ -349,7 +349,7 @@ TEST_F(NavTest, SourcesLeaveOutTriggersDisabledDynamicAndAgentColliders) {
     auto& body = box({3, 3, 0}, {1, 1, 1}, kWall);
     body.addComponent<Rigidbody>();
     auto& carried = box({4, 3, 0}, {1, 1, 1}, kWall);
-    carried.addComponent<NavMeshAgent>();
+    carried.addComponent<NavAgent>();
     auto& still = box({5, 3, 0}, {1, 1, 1}, kWall);  // kinematic bodies follow code: counted
     still.addComponent<Rigidbody>().setKinematic(true);
     NavGeometry geo;

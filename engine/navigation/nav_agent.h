@@ -11,7 +11,7 @@ namespace kr {
 
 struct NavMeshData;
 
-class NavMeshAgent : public Component {
+class NavAgent : public Component {
 public:
     float speed = 3.5f;          // metres per second
     float angularSpeed = 120;    // degrees per second the object's yaw turns towards its motion
@@ -30,7 +30,7 @@ public:
     // Stopping holds the agent where it is (its velocity is brought to zero); resuming walks
     // on to the destination. Enabling the agent again clears it.
     void setStopped(bool stopped);
-    bool isOnNavMesh() const { return data_ != nullptr && index_ >= 0; }
+    bool isOnMesh() const { return data_ != nullptr && index_ >= 0; }
     Vec3 velocity() const;
     // Along the planned path; 0 without a path.
     float remainingDistance() const;

@@ -14,10 +14,10 @@ namespace kr {
 class NavGeometry;
 struct NavMeshData;
 
-class NavMeshSurface : public Component {
+class NavSurface : public Component {
 public:
-    NavMeshSurface();
-    ~NavMeshSurface() override;
+    NavSurface();
+    ~NavSurface() override;
 
     SceneObject* sourceRoot = nullptr;      // null: the whole scene
     uint32_t walkableLayers = 0xFFFFFFFFu;  // a layer in both masks counts as walkable

@@ -1,4 +1,4 @@
-#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_agent.h"
 
 #include "engine/navigation/nav_mesh_data.h"
 #include "engine/navigation/navigation_system.h"
@@ -12,20 +12,20 @@ constexpr Vec3 kDestinationReach{2.f, 4.f, 2.f};
 
 }  // namespace
 
-void NavMeshAgent::onActivate() {
+void NavAgent::onActivate() {
     // A re-enabled agent starts afresh: moving, no destination.
     stopped_ = false;
     hasDestination_ = false;
     scene().system<NavigationSystem>().addAgent(*this);
 }
 
-void NavMeshAgent::onDeactivate() {
+void NavAgent::onDeactivate() {
     scene().system<NavigationSystem>().removeAgent(*this);
     hasDestination_ = false;
 }
 
-bool NavMeshAgent::setDestination(Vec3 target) {
-    if (!live() || !isOnNavMesh()) return false;
+bool NavAgent::setDestination(Vec3 target) {
+    if (!live() || !isOnMesh()) return false;
     Vec3 onMesh;
     if (!data_->nearest(target, kDestinationReach, &onMesh)) return false;
     destination_ = onMesh;
@@ -34,37 +34,37 @@ bool NavMeshAgent::setDestination(Vec3 target) {
     return hasDestination_;
 }
 
-bool NavMeshAgent::hasPath() const {
+bool NavAgent::hasPath() const {
     const dtCrowdAgent* ag = crowdAgent(data_, index_);
     return ag && hasDestination_ && ag->targetState != DT_CROWDAGENT_TARGET_FAILED;
 }
 
-void NavMeshAgent::setStopped(bool stopped) {
+void NavAgent::setStopped(bool stopped) {
     if (stopped_ == stopped) return;
     stopped_ = stopped;
     if (registered_) scene().system<NavigationSystem>().requestTarget(*this);
 }
 
-Vec3 NavMeshAgent::velocity() const {
+Vec3 NavAgent::velocity() const {
     const dtCrowdAgent* ag = crowdAgent(data_, index_);
     return ag ? toVec(ag->vel) : Vec3{};
 }
 
-float NavMeshAgent::remainingDistance() const {
+float NavAgent::remainingDistance() const {
     const dtCrowdAgent* ag = crowdAgent(data_, index_);
     if (!ag || !hasDestination_) return 0;
     bool complete;
     return pathLeft(*ag, destination_, &complete);
 }
 
-bool NavMeshAgent::warp(Vec3 position) {
+bool NavAgent::warp(Vec3 position) {
     if (!live()) return false;
     auto& nav = scene().system<NavigationSystem>();
     Vec3 onMesh;
     if (!nav.samplePosition(position, std::max(2.f, 2 * radius), &onMesh)) return false;
     object().setPosition(onMesh + Vec3{0, baseOffset, 0});
     nav.reseat(*this);
-    return isOnNavMesh();
+    return isOnMesh();
 }
 
 }  // namespace kr

@@ -1,7 +1,7 @@
-#include "engine/navigation/nav_mesh_surface.h"
+#include "engine/navigation/nav_surface.h"
 
 #include "engine/navigation/nav_geometry.h"
-#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_agent.h"
 #include "engine/navigation/nav_mesh_data.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
@@ -21,20 +21,20 @@ bool movesByItself(const SceneObject& o) {
 }
 }  // namespace
 
-NavMeshSurface::NavMeshSurface() = default;
-NavMeshSurface::~NavMeshSurface() = default;
+NavSurface::NavSurface() = default;
+NavSurface::~NavSurface() = default;
 
-bool NavMeshSurface::build() { return scene().system<NavigationSystem>().build(*this); }
+bool NavSurface::build() { return scene().system<NavigationSystem>().build(*this); }
 
-bool NavMeshSurface::hasMesh() const { return data_ && data_->mesh; }
+bool NavSurface::hasMesh() const { return data_ && data_->mesh; }
 
-int NavMeshSurface::polygonCount() const { return hasMesh() ? data_->polygons : 0; }
+int NavSurface::polygonCount() const { return hasMesh() ? data_->polygons : 0; }
 
-void NavMeshSurface::onDestroy() {
+void NavSurface::onDestroy() {
     if (data_) scene().system<NavigationSystem>().removeSurface(*this);
 }
 
-void NavMeshSurface::collectGeometry(NavGeometry& out) const {
+void NavSurface::collectGeometry(NavGeometry& out) const {
     std::vector<Collider*> colliders = sourceRoot ? sourceRoot->getComponentsInChildren<Collider>()
                                                   : scene().findComponents<Collider>();
     for (Collider* c : colliders) {
@@ -51,7 +51,7 @@ void NavMeshSurface::collectGeometry(NavGeometry& out) const {
             continue;
         // Things that move on their own would leave stale holes or floors behind.
         if (movesByItself(c->object())) continue;
-        if (c->object().getComponentInParent<NavMeshAgent>()) continue;
+        if (c->object().getComponentInParent<NavAgent>()) continue;
         Vec3 centre = c->worldCenter();
         Quat rot = c->worldRotation();
         if (auto* box = dynamic_cast<BoxCollider*>(c)) {
