@@ -11,22 +11,17 @@
 #include "level/GameManager.h"
 #include "scenes/game_scenes.h"
 #include "services/settings_store.h"
+#include "tests/level/level_fixture.h"
 
 namespace kr::test {
 namespace {
 
-TEST(EnemyFall, TheDeadEnemyLiesFlatInsteadOfStandingAndARetryStandsItUp) {
-    MemorySettingsStore store;
-    store.setInt(keys::Level, 3);  // more than one enemy: the kill does not end the level
-    store.setInt(keys::NeedToShowGDPR, 1);
-    Random random(1);
-    Services services;
-    services.settings = &store;
-    services.random = &random;
-    Engine engine(services);
-    registerScenes(engine);
-    engine.openScene(kLevelScene);
-    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+using EnemyFall = LevelFixture;
+
+TEST_F(EnemyFall, TheDeadEnemyLiesFlatInsteadOfStandingAndARetryStandsItUp) {
+    random.seed(1);
+    GameManager* gm = &load(3);  // more than one enemy: the kill does not end the level
+    Engine& engine = *this->engine;
     ASSERT_GE(gm->allEnemies().size(), 2u);
     SceneObject& enemy = *gm->allEnemies()[0];
     auto* em = enemy.getComponent<EnemyManager>();
@@ -81,18 +76,10 @@ namespace {
 
 // The next level is loaded over fallen enemies: tearing their ragdolls down touches nothing
 // that is already gone.
-TEST(EnemyFall, AWonLevelReloadsOverItsFallenEnemies) {
-    MemorySettingsStore store;
-    store.setInt(keys::Level, 1);
-    store.setInt(keys::NeedToShowGDPR, 1);
-    Random random(1);
-    Services services;
-    services.settings = &store;
-    services.random = &random;
-    Engine engine(services);
-    registerScenes(engine);
-    engine.openScene(kLevelScene);
-    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+TEST_F(EnemyFall, AWonLevelReloadsOverItsFallenEnemies) {
+    random.seed(1);
+    GameManager* gm = &load(1);
+    Engine& engine = *this->engine;
     ASSERT_EQ(gm->allEnemies().size(), 1u);
     SceneObject& enemy = *gm->allEnemies()[0];
     auto* em = enemy.getComponent<EnemyManager>();

@@ -12,22 +12,17 @@
 #include "level/GameManager.h"
 #include "scenes/game_scenes.h"
 #include "services/settings_store.h"
+#include "tests/level/level_fixture.h"
 
 namespace kr::test {
 namespace {
 
-TEST(Kick, RunningIntoTheEnemyKillsItOnceAndReportsItOnce) {
-    MemorySettingsStore store;
-    store.setInt(keys::Level, 1);
-    store.setInt(keys::NeedToShowGDPR, 1);
-    Random random(1);  // roaming and shots replay the same way every run
-    Services services;
-    services.settings = &store;
-    services.random = &random;
-    Engine engine(services);
-    registerScenes(engine);
-    engine.openScene(kLevelScene);
-    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+using Kick = LevelFixture;
+
+TEST_F(Kick, RunningIntoTheEnemyKillsItOnceAndReportsItOnce) {
+    random.seed(1);  // roaming and shots replay the same way every run
+    GameManager* gm = &load(1);
+    Engine& engine = *this->engine;
     ASSERT_EQ(gm->allEnemies().size(), 1u);
     SceneObject& enemy = *gm->allEnemies()[0];
     SceneObject& hero = *gm->Player;

@@ -12,22 +12,17 @@
 #include "player/PlayerManager.h"
 #include "scenes/game_scenes.h"
 #include "services/settings_store.h"
+#include "tests/level/level_fixture.h"
 
 namespace kr::test {
 namespace {
 
-TEST(Retry, AfterALossHeroEnemiesBulletsAndBombsAreBack) {
-    MemorySettingsStore store;
-    store.setInt(keys::Level, 3);
-    store.setInt(keys::NeedToShowGDPR, 1);
-    Random random(1);  // roaming and shots replay the same way every run
-    Services services;
-    services.settings = &store;
-    services.random = &random;
-    Engine engine(services);
-    registerScenes(engine);
-    engine.openScene(kLevelScene);
-    auto* gm = engine.activeScene().mainCameraComponent<GameManager>();
+using Retry = LevelFixture;
+
+TEST_F(Retry, AfterALossHeroEnemiesBulletsAndBombsAreBack) {
+    random.seed(1);  // roaming and shots replay the same way every run
+    GameManager* gm = &load(3);
+    Engine& engine = *this->engine;
     ASSERT_TRUE(gm && gm->Player);
     SceneObject& hero = *gm->Player;
     Vec3 home = hero.position();
