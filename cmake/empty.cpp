@@ -1,1 +1,0 @@
-// Placeholder so a layer with no sources yet still builds.
