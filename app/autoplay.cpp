@@ -22,8 +22,8 @@ namespace kr::app {
 
 namespace {
 
-constexpr float kHeroSpeed = 5;        // what the hero visibly runs
-constexpr float kCommit = 2.0f;        // from here on the hero runs straight into its target
+constexpr float kHeroSpeed = 5;  // what the hero visibly runs
+constexpr float kCommit = 2.0f;  // from here on the hero runs straight into its target
 constexpr float kFloorHalfX = 4, kFloorHalfZ = 5;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
 constexpr float kShotHorizon = 1.2f, kShotMiss = 0.8f, kShotCost = 6.f;
@@ -57,14 +57,14 @@ std::string lower(std::string s) {
 struct Pilot::Sight {
     struct Cone {
         Vec2 apex;
-        float yaw = 0;            // radians, atan2 of the cone's middle direction
-        float halfAngle = 0;      // radians
+        float yaw = 0;                     // radians, atan2 of the cone's middle direction
+        float halfAngle = 0;               // radians
         std::vector<float> angles, dists;  // rim, by angle relative to yaw
         float radius = 0;
     };
     struct Enemy {
         Vec2 pos, forward;
-        bool alerted = false;     // the "!" mark over it shows
+        bool alerted = false;  // the "!" mark over it shows
         std::vector<Cone> cones;
     };
     struct Shot {
@@ -74,7 +74,7 @@ struct Pilot::Sight {
     std::vector<Enemy> enemies;
     std::vector<Shot> bullets;
     std::vector<Vec2> bombs;
-    std::vector<Vec2> floors;     // centres, in chain order
+    std::vector<Vec2> floors;  // centres, in chain order
     PhysicsWorld* physics = nullptr;
     uint32_t solidMask = 0;
     float heroY = 0;
@@ -150,7 +150,8 @@ void Pilot::steer(Scene& level) {
         Sight::Cone cone;
         cone.apex = xz(e.position());
         const auto& v = fov->viewMesh->vertices;
-        Vec2 first = xz(e.localToWorld(v[1])) - cone.apex, last = xz(e.localToWorld(v.back())) - cone.apex;
+        Vec2 first = xz(e.localToWorld(v[1])) - cone.apex,
+             last = xz(e.localToWorld(v.back())) - cone.apex;
         Vec2 mid = unit(unit(first) + unit(last));
         if (len(unit(first) + unit(last)) < 1e-3f) mid = unit(xz(e.forward()));
         cone.yaw = std::atan2(mid.x, mid.y);
@@ -165,7 +166,8 @@ void Pilot::steer(Scene& level) {
         // The fan runs in increasing yaw already; keep it sorted for the lookup.
         std::vector<size_t> order(cone.angles.size());
         for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cone.angles[a] < cone.angles[b]; });
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return cone.angles[a] < cone.angles[b]; });
         Sight::Cone sorted = cone;
         for (size_t k = 0; k < order.size(); ++k) {
             sorted.angles[k] = cone.angles[order[k]];
@@ -180,7 +182,8 @@ void Pilot::steer(Scene& level) {
         if (o->name.find("Bullet") != std::string::npos && !o->parent()) {
             Vec2 p = xz(o->position());
             Vec2 vel{0, 0};
-            if (auto it = memory_->bulletLast.find(o.get()); it != memory_->bulletLast.end() && dt > 0)
+            if (auto it = memory_->bulletLast.find(o.get());
+                it != memory_->bulletLast.end() && dt > 0)
                 vel = (p - it->second) * (1 / dt);
             else
                 vel = unit(xz(o->forward())) * 2.5f;
@@ -203,8 +206,10 @@ void Pilot::steer(Scene& level) {
     // Unstick: pressing without moving for a while means something solid is in the way.
     float moved = len(s.hero - xz(lastHero_));
     lastHero_ = heroObj.position();
-    if (holding_ && moved < 0.3f * kHeroSpeed * dt) stillSeconds_ += dt;
-    else stillSeconds_ = 0;
+    if (holding_ && moved < 0.3f * kHeroSpeed * dt)
+        stillSeconds_ += dt;
+    else
+        stillSeconds_ = 0;
     if (stillSeconds_ > 0.6f) {
         escapeSeconds_ = 0.5f;
         escapeDir_ = {-dir.y, 0, dir.x};
@@ -240,7 +245,8 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
     // The floor under a point, by the chain's rectangles.
     auto floorOf = [&](Vec2 p) -> int {
         for (size_t i = 0; i < s.floors.size(); ++i)
-            if (std::fabs(p.x - s.floors[i].x) <= kFloorHalfX + 0.01f && std::fabs(p.y - s.floors[i].y) <= kFloorHalfZ + 0.01f)
+            if (std::fabs(p.x - s.floors[i].x) <= kFloorHalfX + 0.01f &&
+                std::fabs(p.y - s.floors[i].y) <= kFloorHalfZ + 0.01f)
                 return int(i);
         return -1;
     };
@@ -343,12 +349,15 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
             for (const auto& cone : e.cones) inCones += inCone(cone, s.hero, 0);
         std::string bombs;
         for (bomb* b : engine_.activeScene().findComponents<bomb>(true))
-            bombs += !b->object().activeSelf() ? "x" : (b->BombCircle && b->BombCircle->activeSelf() ? "A" : "i");
+            bombs += !b->object().activeSelf()
+                         ? "x"
+                         : (b->BombCircle && b->BombCircle->activeSelf() ? "A" : "i");
         std::fprintf(stderr,
-                     "t=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) d=%.1f alerted=%d want=(%.2f,%.2f) "
+                     "t=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) d=%.1f alerted=%d "
+                     "want=(%.2f,%.2f) "
                      "bullet=%.2f cones=%d bombs=%s\n",
-                     engine_.time.gameTime(), s.hero.x, s.hero.y, heroFloor, tpos.x, tpos.y, tdist, int(target->alerted),
-                     want.x, want.y, nb, inCones, bombs.c_str());
+                     engine_.time.gameTime(), s.hero.x, s.hero.y, heroFloor, tpos.x, tpos.y, tdist,
+                     int(target->alerted), want.x, want.y, nb, inCones, bombs.c_str());
     }
 
     // Score headings around the wanted one: seen by a cone, walls, bombs and bullets cost.
@@ -385,7 +394,9 @@ Vec3 Pilot::choose(const Sight& s, bool& stop) {
         }
         RaycastHit hit;
         Vec3 from{s.hero.x, s.heroY + 0.4f, s.hero.y};
-        if (speed > 0 && s.physics && s.physics->raycast(from, {c.x, 0, c.y}, 1.0f, &hit, s.solidMask)) cost += 5.f;
+        if (speed > 0 && s.physics &&
+            s.physics->raycast(from, {c.x, 0, c.y}, 1.0f, &hit, s.solidMask))
+            cost += 5.f;
         return cost;
     };
 
@@ -475,8 +486,10 @@ struct Clicker {
 
 AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
     auto print = [&](const std::string& line) {
-        if (options.print) options.print(line);
-        else std::printf("%s\n", line.c_str());
+        if (options.print)
+            options.print(line);
+        else
+            std::printf("%s\n", line.c_str());
     };
     AutoplayResult result;
     Pilot pilot(engine);
@@ -499,7 +512,9 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
             result.reason = "time to stop";
             break;
         }
-        GameManager* gm = engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<GameManager>() : nullptr;
+        GameManager* gm = engine.hasActiveScene()
+                              ? engine.activeScene().mainCameraComponent<GameManager>()
+                              : nullptr;
         if (gm != lastGm) {
             lastGm = gm;
             playing = false;
@@ -515,13 +530,14 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
             while (standing > now) {
                 --standing;
                 ++result.kills;
-                std::snprintf(buf, sizeof buf, "level %d kill %d/%d at %.1fs", level, total - standing, total,
-                              engine.time.gameTime() - attemptStart);
+                std::snprintf(buf, sizeof buf, "level %d kill %d/%d at %.1fs", level,
+                              total - standing, total, engine.time.gameTime() - attemptStart);
                 print(buf);
             }
         }
         // The level runs while its steering control shows, as a player sees it.
-        bool running = gm && (gm->JoyStickObject ? gm->JoyStickObject->activeInHierarchy() : !gm->hasGameFinished);
+        bool running = gm && (gm->JoyStickObject ? gm->JoyStickObject->activeInHierarchy()
+                                                 : !gm->hasGameFinished);
         if (running) {
             if (!playing) {
                 playing = true;
@@ -531,7 +547,8 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                 total = int(gm->allEnemies().size());
                 standing = gm->enemiesStanding();
                 attemptStart = engine.time.gameTime();
-                std::snprintf(buf, sizeof buf, "level %d start attempt %d enemies %d", level, triesHere, total);
+                std::snprintf(buf, sizeof buf, "level %d start attempt %d enemies %d", level,
+                              triesHere, total);
                 print(buf);
             }
             pilot.steer(engine.activeScene());
@@ -585,7 +602,8 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                     if (under(b, gm->RateUsUIObject)) in.push_back(b);
                 press = pick(in, {"later", "close", "no", "x"}, {"rate", "submit"});
             } else if (gm && gm->ResultSuccessUI && gm->ResultSuccessUI->activeInHierarchy()) {
-                if (gm->LevelCompletedTapToContinueButton && gm->LevelCompletedTapToContinueButton->clickable())
+                if (gm->LevelCompletedTapToContinueButton &&
+                    gm->LevelCompletedTapToContinueButton->clickable())
                     press = gm->LevelCompletedTapToContinueButton;
             } else if (gm && gm->ResultFailureUI && gm->ResultFailureUI->activeInHierarchy()) {
                 std::vector<UIButton*> in;
@@ -616,9 +634,10 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
     }
     pilot.letGo();
     result.lastLevel = level;
-    std::snprintf(buf, sizeof buf, "autoplay: %d won, %d lost, %d stuck in %d attempts, %d kills%s%s", result.wins,
-                  result.losses, result.stuck, result.attempts, result.kills, result.gaveUp ? "; stopped: " : "",
-                  result.gaveUp ? result.reason.c_str() : "");
+    std::snprintf(buf, sizeof buf,
+                  "autoplay: %d won, %d lost, %d stuck in %d attempts, %d kills%s%s", result.wins,
+                  result.losses, result.stuck, result.attempts, result.kills,
+                  result.gaveUp ? "; stopped: " : "", result.gaveUp ? result.reason.c_str() : "");
     print(buf);
     return result;
 }

@@ -18,21 +18,21 @@ class Scene;
 namespace kr::app {
 
 struct AutoplayOptions {
-    int levels = 1;                  // levels to win before the run ends
-    int tries = 3;                   // attempts at one level before the run gives up
-    float frameTime = 1 / 60.f;      // fixed real seconds per frame
-    float maxAttemptSeconds = 180;   // game seconds of play before an attempt counts as stuck
-    float maxScreenSeconds = 120;    // seconds waiting for a screen or a button before giving up
+    int levels = 1;                 // levels to win before the run ends
+    int tries = 3;                  // attempts at one level before the run gives up
+    float frameTime = 1 / 60.f;     // fixed real seconds per frame
+    float maxAttemptSeconds = 180;  // game seconds of play before an attempt counts as stuck
+    float maxScreenSeconds = 120;   // seconds waiting for a screen or a button before giving up
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
-    bool trace = false;              // what the pilot sees and wants, on stderr, 10 times a second
-    double stopAtSeconds = 0;        // > 0: the run ends once this much game time has passed
+    bool trace = false;        // what the pilot sees and wants, on stderr, 10 times a second
+    double stopAtSeconds = 0;  // > 0: the run ends once this much game time has passed
 };
 
 struct AutoplayResult {
     int attempts = 0, wins = 0, losses = 0, stuck = 0, kills = 0;
-    int lastLevel = -1;      // level number of the last attempt
-    bool gaveUp = false;     // a level was lost `tries` times, or a screen never came
-    std::string reason;      // why the run ended early
+    int lastLevel = -1;   // level number of the last attempt
+    bool gaveUp = false;  // a level was lost `tries` times, or a screen never came
+    std::string reason;   // why the run ended early
 };
 
 // Runs the engine frame by frame until `levels` levels are won or the run gives up.
@@ -40,7 +40,7 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options);
 
 // The steering half: one decision per frame while a level is being played.
 class Pilot {
-public:
+  public:
     explicit Pilot(Engine& engine);
     ~Pilot();
     // Feeds this frame's pointer events; call before Engine::step.
@@ -53,7 +53,7 @@ public:
     // What the screen shows this frame, in the ground plane.
     struct Sight;
 
-private:
+  private:
     Vec3 choose(const Sight& s, bool& stop);
     Engine& engine_;
     bool holding_ = false;

@@ -13,8 +13,10 @@ int layout(const kr::app::Options&, const std::vector<std::string>& args) {
     }
     auto level = kr::parseLevelNumber(args.front());
     if (!level) {
-        std::fprintf(stderr, "kickrun layout: '%s' is not a level number (a whole number from 0 to 2147483646)\n",
-                     args.front().c_str());
+        std::fprintf(
+            stderr,
+            "kickrun layout: '%s' is not a level number (a whole number from 0 to 2147483646)\n",
+            args.front().c_str());
         return 2;
     }
     std::fputs(kr::levelLayoutJson(*level).c_str(), stdout);

@@ -32,7 +32,9 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                 return -2;
             }
             int v = parseCount(args[++i], lo, hi);
-            if (v < 0) std::fprintf(stderr, "kickrun play: %s wants %s from %d to %d\n", a.c_str(), what, lo, hi);
+            if (v < 0)
+                std::fprintf(stderr, "kickrun play: %s wants %s from %d to %d\n", a.c_str(), what,
+                             lo, hi);
             return v < 0 ? -2 : v;
         };
         if (a == "--autoplay") {
@@ -41,7 +43,9 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             trace = true;
         } else if (a == "--screenshot") {
             if (i + 2 >= args.size()) {
-                std::fprintf(stderr, "kickrun play: --screenshot needs a file and a time in tenths of a second\n");
+                std::fprintf(
+                    stderr,
+                    "kickrun play: --screenshot needs a file and a time in tenths of a second\n");
                 return 2;
             }
             shotPath = args[++i];
@@ -60,8 +64,10 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         }
     }
     if (options.headless != autoplay) {
-        std::fprintf(stderr, options.headless ? "kickrun play: --headless needs --autoplay (nobody could steer)\n"
-                                              : "kickrun play: --autoplay runs with --headless only\n");
+        std::fprintf(stderr,
+                     options.headless
+                         ? "kickrun play: --headless needs --autoplay (nobody could steer)\n"
+                         : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
     // Headless runs replay exactly unless a seed says otherwise.
@@ -101,10 +107,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
     return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
 }
 
-KICKRUN_COMMAND("play",
-                "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
-                "                   play from level N; with --headless --autoplay the built-in player plays\n"
-                "                   K levels (and draws a screenshot after T tenths of a second of game time)",
-                play);
+KICKRUN_COMMAND(
+    "play",
+    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
+    "                   play from level N; with --headless --autoplay the built-in player plays\n"
+    "                   K levels (and draws a screenshot after T tenths of a second of game time)",
+    play);
 
 }  // namespace

@@ -34,5 +34,6 @@ std::string resolveDataDir(const Options& options);
 
 #define KICKRUN_COMMAND_CAT2(a, b) a##b
 #define KICKRUN_COMMAND_CAT(a, b) KICKRUN_COMMAND_CAT2(a, b)
-#define KICKRUN_COMMAND(...) \
-    static ::kr::app::CommandRegistrar KICKRUN_COMMAND_CAT(kickrunCommand_, __LINE__)(::kr::app::Command{__VA_ARGS__})
+#define KICKRUN_COMMAND(...)                                \
+    static ::kr::app::CommandRegistrar KICKRUN_COMMAND_CAT( \
+        kickrunCommand_, __LINE__)(::kr::app::Command{__VA_ARGS__})

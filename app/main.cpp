@@ -17,8 +17,10 @@ std::vector<Command>& commands() {
 
 std::string resolveDataDir(const Options& options) {
     if (!options.dataDir.empty()) return options.dataDir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/kickrun";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/kickrun";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/kickrun";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/kickrun";
     return "kickrun-data";
 }
 

@@ -135,7 +135,8 @@ BENCHMARK(BM_RenderGameLevel50)
     ->Args({4, 0})
     ->Args({0, 1})
     ->Args({4, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -40,7 +40,8 @@ Routine GameManager::ShowOffZoom(float sign) {
     // Out along the view direction; the world direction is added to the local offset as is.
     for (;;) {
         const Vec3 f = object().forward();
-        object().setLocalPosition(start + ((cameraIntialPosition + f * (sign * 2.f)) - start) * clamp01(r));
+        object().setLocalPosition(start +
+                                  ((cameraIntialPosition + f * (sign * 2.f)) - start) * clamp01(r));
         r += 2.f * time().frameTime();
         if (r >= 1) break;
         co_await nextFrame();

@@ -6,7 +6,7 @@
 namespace kr {
 
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed = std::random_device{}()) : gen_(seed) {}
     void seed(uint32_t s) { gen_.seed(s); }
     // Integer in [min, max); max <= min gives min.
@@ -22,7 +22,7 @@ public:
     // Float in [0, 1].
     float value() { return float(gen_() >> 8) / float((1u << 24) - 1); }
 
-private:
+  private:
     std::mt19937 gen_;
 };
 

@@ -40,8 +40,8 @@ std::optional<std::time_t> parseDateTime(const std::string& text) {
 
 std::optional<std::time_t> utcFromFields(int year, int month, int day, int hour, int minute,
                                          int second) {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1970 || year > 9999 || hour < 0 || hour > 23 ||
-        minute < 0 || minute > 59 || second < 0 || second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1970 || year > 9999 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = year - 1900;

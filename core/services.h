@@ -14,7 +14,7 @@ namespace kr {
 
 // Persistent integers and texts; every set is durable on its own.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual int32_t getInt(const std::string& key, int32_t def = 0) = 0;
     virtual void setInt(const std::string& key, int32_t value) = 0;
@@ -25,7 +25,7 @@ public:
 enum class HapticKind { MediumImpact, Selection };
 
 class HapticService {
-public:
+  public:
     virtual ~HapticService() = default;
     virtual void play(HapticKind kind) = 0;
     virtual void setEnabled(bool on) = 0;
@@ -35,19 +35,19 @@ public:
 // Event parameters keep the order they were added in; values are integers or texts.
 using AnalyticsValue = std::variant<int32_t, std::string>;
 class AnalyticsParams {
-public:
+  public:
     // Adding a key twice replaces the value in place, so a key never appears twice.
     AnalyticsParams& add(const std::string& key, AnalyticsValue value);
     const std::vector<std::pair<std::string, AnalyticsValue>>& items() const { return items_; }
     const AnalyticsValue* find(const std::string& key) const;
     size_t size() const { return items_.size(); }
 
-private:
+  private:
     std::vector<std::pair<std::string, AnalyticsValue>> items_;
 };
 
 class AnalyticsService {
-public:
+  public:
     virtual ~AnalyticsService() = default;
     virtual void report(const std::string& name, const AnalyticsParams& params) = 0;
     virtual void flush() = 0;
@@ -93,14 +93,15 @@ struct AdBanner {
 };
 
 class AdService {
-public:
+  public:
     virtual ~AdService() = default;
     virtual void setReadyCallback(std::function<void()> onReady) = 0;
     virtual void setSdkKey(const std::string& key) = 0;
     virtual void initialise() = 0;
     virtual void setCallbacks(AdCallbacks callbacks) = 0;
     virtual void createBanner(const std::string& unit) = 0;  // bottom centre
-    virtual void setBannerBackground(const std::string& unit, float r, float g, float b, float a) = 0;
+    virtual void setBannerBackground(const std::string& unit, float r, float g, float b,
+                                     float a) = 0;
     virtual void showBanner(const std::string& unit) = 0;
     virtual void loadInterstitial(const std::string& unit) = 0;
     virtual bool isInterstitialReady(const std::string& unit) = 0;
@@ -125,30 +126,31 @@ public:
 };
 
 class SocialService {
-public:
+  public:
     virtual ~SocialService() = default;
     virtual bool isInitialised() const = 0;
-    virtual void initialise(std::function<void()> onDone, std::function<void(bool shown)> onVisibility) = 0;
+    virtual void initialise(std::function<void()> onDone,
+                            std::function<void(bool shown)> onVisibility) = 0;
     virtual void activateApp() = 0;
     virtual void update(float unscaledSeconds) {}
 };
 
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     // Returns false when nothing could be opened; never runs the text through a shell.
     virtual bool open(const std::string& url) = 0;
 };
 
 class Reachability {
-public:
+  public:
     virtual ~Reachability() = default;
     virtual bool reachable() = 0;
 };
 
 // UTC wall clock with the date-time text the game stores ("12/23/2026 07:49:30").
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual std::time_t nowUtc() = 0;
 };

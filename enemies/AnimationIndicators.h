@@ -7,7 +7,7 @@
 namespace kr {
 
 class AnimationIndicators : public Component {
-public:
+  public:
     void IndicationTrigger(const std::string& indicatior);
 
     void onAnimationEvent(const std::string& function, const std::string& text) override;

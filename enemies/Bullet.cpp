@@ -1,9 +1,8 @@
 #include "enemies/Bullet.h"
 
-#include "engine/render/trail_renderer.h"
-
-#include "engine/scene/engine.h"
 #include "core/random.h"
+#include "engine/render/trail_renderer.h"
+#include "engine/scene/engine.h"
 #include "level/game_services.h"
 
 namespace kr {
@@ -41,7 +40,8 @@ void Bullet::onFrame() {
             Vec3 p = o.position();
             Vec3 h = hero->position();
             Vec3 aim{h.x, p.y, h.z};
-            o.setRotation(slerp(o.rotation(), lookRotation(normalize(aim - p)), clamp01(dt / lerpSpeed)));
+            o.setRotation(
+                slerp(o.rotation(), lookRotation(normalize(aim - p)), clamp01(dt / lerpSpeed)));
         }
         o.setPosition(o.position() + o.forward() * clamp01(dt * 5.f));
     }

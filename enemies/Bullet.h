@@ -1,5 +1,6 @@
 #pragma once
-// An enemy's bullet: flies straight (type 0) or curves towards the hero (type 1), bursts on contact.
+// An enemy's bullet: flies straight (type 0) or curves towards the hero (type 1), bursts on
+// contact.
 #include "core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
@@ -8,7 +9,7 @@
 namespace kr {
 
 class Bullet : public Component {
-public:
+  public:
     Vec3 SpawnDifference;
     Template Boom;
     int EnemyType = 0;
@@ -28,7 +29,7 @@ public:
     void onFrame() override;
     void onContactBegin(const Contact& contact) override;
 
-private:
+  private:
     ObjectRef trailCopy_;
     bool burst_ = false;
 };

@@ -24,7 +24,9 @@ namespace {
 
 constexpr Color kDeadGrey{0.5283f, 0.5283f, 0.5283f, 1.f};
 
-bool tagHas(const SceneObject* o, const char* part) { return o && o->tag.find(part) != std::string::npos; }
+bool tagHas(const SceneObject* o, const char* part) {
+    return o && o->tag.find(part) != std::string::npos;
+}
 
 void show(SceneObject* o, bool on) {
     if (o) o->setActive(on);
@@ -44,7 +46,8 @@ void EnemyManager::onCreate() {
     // The demo enemy is registered by the level flow itself.
     if (gameManager && storedInt(engine(), keys::Level, 0) > 0) gameManager->EnemyAdded(&object());
     if (SceneObject* model = object().child(0)) animator = model->getComponent<Animator>();
-    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial) initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
+    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial)
+        initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
     agent = object().getComponent<NavAgent>();
 }
 
@@ -77,8 +80,8 @@ Routine EnemyManager::MakePlayerRoam() {
         if (FloorObject && agent) {
             const float dx = random.range(-3.1f, 3.1f);  // x first, then z
             const float dz = random.range(-4.1f, 4.1f);
-            agent->setDestination(FloorObject->position() + Vec3::right() * dx + Vec3::forward() * dz +
-                                  Vec3::up() * 0.54f);
+            agent->setDestination(FloorObject->position() + Vec3::right() * dx +
+                                  Vec3::forward() * dz + Vec3::up() * 0.54f);
         }
         setAnimBool("isRunning", true);
         co_await wait(random.range(1.f, 5.f));
@@ -106,8 +109,8 @@ void EnemyManager::onPhysicsStep() {
     RaycastHit hit;
     const int parkour = layers::nameToLayer("Parkour");
     const uint32_t mask = parkour >= 0 ? layerBit(parkour) : 0u;
-    const bool blocked =
-        mask && scene().system<PhysicsWorld>().linecast(object().position(), h->position(), &hit, mask);
+    const bool blocked = mask && scene().system<PhysicsWorld>().linecast(object().position(),
+                                                                         h->position(), &hit, mask);
     const bool agentOn = agent && agent->enabled();
     if (blocked) {
         if (!shouldRun && agentOn) agent->setStopped(false);
@@ -149,7 +152,8 @@ Routine EnemyManager::WaitAndShoot() {
             const float targetYaw = toEuler(lookRotation(h->position() - object().position())).y;
             const float yaw = object().eulerAngles().y;
             // Signed on purpose: the hero anywhere to the left passes as well.
-            if (!shouldRun && deltaAngle(yaw, targetYaw) < 10.f && !angryEnemy && foundPlayerCanAttack)
+            if (!shouldRun && deltaAngle(yaw, targetYaw) < 10.f && !angryEnemy &&
+                foundPlayerCanAttack)
                 setAnimBool("isShooting", true);
         }
         co_await wait(EnemyType == 0 ? random.range(0.f, 2.5f) : random.range(1.5f, 3.5f));
@@ -219,7 +223,8 @@ void EnemyManager::onContactStay(const Contact& contact) {
     if (isDead || !tagHas(contact.other, "Parkour")) return;
     // Pushed out of a parkour piece it walked into.
     const Vec3 p = object().position();
-    object().setPosition(lerp(p, p + normalize(p - contact.other->position()), clamp01(time().frameTime())));
+    object().setPosition(
+        lerp(p, p + normalize(p - contact.other->position()), clamp01(time().frameTime())));
 }
 
 void EnemyManager::ResetPlayer() {

@@ -20,7 +20,7 @@ class GameManager;
 class NavAgent;
 
 class EnemyManager : public Component {
-public:
+  public:
     // Fields in declaration order; "scene" ones are wired by the enemy template.
     SceneObject* RagDollBody = nullptr;
     SceneObject* viewObject = nullptr;
@@ -67,7 +67,7 @@ public:
     Routine MakePlayerRoam();
     Routine WaitAndShoot();
 
-private:
+  private:
     void die(const Contact& contact);
     void setAnimBool(const char* name, bool value);
     SceneObject* hero() const;

@@ -38,7 +38,8 @@ class ParkourSightBlockers : public SceneSystem {
             seenObjects_ = count;
             pieces_.clear();
             for (Collider* c : scene().findComponents<Collider>(true))
-                if (!c->isTrigger && c->object().layer == kParkourLayer) pieces_.push_back({c, 0, {}});
+                if (!c->isTrigger && c->object().layer == kParkourLayer)
+                    pieces_.push_back({c, 0, {}});
         }
         for (Piece& p : pieces_) {
             Collider* c = p.collider.get();
@@ -68,7 +69,8 @@ bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 origin, Vec3 dir, float m
     const Vec3 o = p.toLocal * (origin - p.centre);
     const Vec3 d = p.toLocal * dir;
     float enter = 0, leave = maxDst;
-    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, hs[3] = {p.half.x, p.half.y, p.half.z};
+    const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z},
+                hs[3] = {p.half.x, p.half.y, p.half.z};
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(ds[i]) < 1e-8f) {
             if (std::fabs(os[i]) > hs[i]) return false;
@@ -140,14 +142,15 @@ void FieldOfView::findRaisedSectors(Vec3 foot) {
         if (d2 <= r2)
             raisedSectors_.push_back({0, 180.f, 0, d + r, &p});
         else
-            raisedSectors_.push_back(
-                {std::atan2(dx, dz) * 57.29578f, std::asin(r / d) * 57.29578f + 1.f, d - r, d + r, &p});
+            raisedSectors_.push_back({std::atan2(dx, dz) * 57.29578f,
+                                      std::asin(r / d) * 57.29578f + 1.f, d - r, d + r, &p});
     }
 }
 
 bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
     PhysicsWorld& physics = scene().system<PhysicsWorld>();
-    bool low = physics.raycast(foot + Vec3(0, kSightLow, 0), dir, viewRadius, hit, kConeObstacleMask);
+    bool low =
+        physics.raycast(foot + Vec3(0, kSightLow, 0), dir, viewRadius, hit, kConeObstacleMask);
     // The high ray meets only the raised pieces whose sector holds this yaw: boxes are tested
     // here, on the stretch where they can be; anything else by the physics.
     const Vec3 top = foot + Vec3(0, kSightHigh, 0);
@@ -165,7 +168,8 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
             up.collider = p.collider.get();
         } else {
             const float from = s.nearDst, to = std::min(s.farDst, best);
-            if (!physics.raycast(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer))) continue;
+            if (!physics.raycast(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer)))
+                continue;
             up.distance += from;
         }
         if (up.distance < best) {
@@ -260,8 +264,9 @@ void FieldOfView::DrawFieldOfView() {
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));
-        if (i > 0 && (previous.hit != ray.hit ||
-                      (previous.hit && ray.hit && std::fabs(previous.dst - ray.dst) > edgeDstThreshold))) {
+        if (i > 0 &&
+            (previous.hit != ray.hit ||
+             (previous.hit && ray.hit && std::fabs(previous.dst - ray.dst) > edgeDstThreshold))) {
             EdgeInfo edge = FindEdge(previous, ray);
             keep(edge.pointA);
             keep(edge.pointB);
@@ -277,7 +282,8 @@ void FieldOfView::DrawFieldOfView() {
     m.vertices.resize(points.size() + 1);
     m.vertices[0] = Vec3();
     Mat4 toLocal = object().localToWorldMatrix().inverse();
-    for (size_t j = 0; j < points.size(); ++j) m.vertices[j + 1] = toLocal.transformPoint(points[j]);
+    for (size_t j = 0; j < points.size(); ++j)
+        m.vertices[j + 1] = toLocal.transformPoint(points[j]);
     if (points.size() >= 2) {
         m.indices.resize(3 * (points.size() - 1));
         for (size_t j = 0; j + 1 < points.size(); ++j) {

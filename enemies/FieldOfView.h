@@ -35,7 +35,7 @@ struct EdgeInfo {
 };
 
 class FieldOfView : public Component {
-public:
+  public:
     // Layers 4, 8 and 13: barriers, parkour pieces and trees block the drawn cone.
     static constexpr uint32_t kConeObstacleMask = 8464;
     // Heights above the roots at which sight runs: low pieces and barriers meet the low ray,
@@ -66,7 +66,7 @@ public:
     void onPhysicsStep() override;
     void afterFrame() override;
 
-private:
+  private:
     EnemyManager* enemy() const;
     // The sight ray of both tests: true when nothing outside the hero's layers is in between.
     bool clearSight(Vec3 from, Vec3 dir, float dist);

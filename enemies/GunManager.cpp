@@ -3,7 +3,8 @@
 namespace kr {
 
 void GunManager::afterFrame() {
-    if (auto* gun = ActualGun.get()) object().setPositionAndRotation(gun->position(), gun->rotation());
+    if (auto* gun = ActualGun.get())
+        object().setPositionAndRotation(gun->position(), gun->rotation());
 }
 
 }  // namespace kr

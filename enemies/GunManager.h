@@ -6,7 +6,7 @@
 namespace kr {
 
 class GunManager : public Component {
-public:
+  public:
     ObjectRef ActualGun;
 
     void afterFrame() override;

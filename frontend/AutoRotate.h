@@ -8,15 +8,15 @@ class Animator;
 class SceneObject;
 
 class AutoRotate : public Component {
-public:
-    float speed = 30;                 // degrees per second
-    SceneObject* Cofetti = nullptr;   // restarted on every skin change
+  public:
+    float speed = 30;                // degrees per second
+    SceneObject* Cofetti = nullptr;  // restarted on every skin change
 
     void onActivate() override;
     void onFrame() override;
     void DressChange();
 
-private:
+  private:
     Animator* animator = nullptr;  // child 0's, taken on activation
 };
 

@@ -28,7 +28,9 @@ void Cards::onCreate() {
     if (TextAmount) TextAmount->setText("$" + std::to_string(CustomizationManager::kPrice));
 }
 
-void Cards::ClearSelection() { show(SelectedObject, storedInt(engine(), keys::CurrentCar, 0) == index); }
+void Cards::ClearSelection() {
+    show(SelectedObject, storedInt(engine(), keys::CurrentCar, 0) == index);
+}
 
 void Cards::ButtonPressed() {
     auto* shop = scene().mainCameraComponent<CustomizationManager>();

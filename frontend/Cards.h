@@ -10,8 +10,8 @@ class SceneObject;
 class UILabel;
 
 class Cards : public Component {
-public:
-    int32_t index = 0;                     // skin number 0..7
+  public:
+    int32_t index = 0;                      // skin number 0..7
     SceneObject* SelectedObject = nullptr;  // shown while this skin is worn
     SceneObject* UnlockedObject = nullptr;  // shown while owned
     SceneObject* LockedObject = nullptr;    // shown while not owned

@@ -20,7 +20,8 @@ constexpr int kLevelSceneIndex = 1;
 }  // namespace
 
 void CustomizationManager::onCreate() {
-    if (totalAmount) totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
+    if (totalAmount)
+        totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
     // The shop is silent while sound is off.
     if (auto* listener = object().getComponent<AudioListener>())
         listener->setEnabled(storedInt(engine(), keys::Volume, 1) == 1);
@@ -29,8 +30,10 @@ void CustomizationManager::onCreate() {
 void CustomizationManager::ClearAllSelection() {
     for (SceneObject* card : Cards)
         if (auto* c = card ? card->getComponent<kr::Cards>() : nullptr) c->ClearSelection();
-    if (totalAmount) totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
-    if (auto* dress = Player ? Player->getComponent<CustomizePlayer>() : nullptr) dress->ChangeSkin();
+    if (totalAmount)
+        totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
+    if (auto* dress = Player ? Player->getComponent<CustomizePlayer>() : nullptr)
+        dress->ChangeSkin();
     DressChange();
 }
 
@@ -42,7 +45,8 @@ void CustomizationManager::PlayTapSound() {
 void CustomizationManager::Notify(const std::string& val) { notifyPopup(Notification, val); }
 
 void CustomizationManager::DressChange() {
-    if (auto* turntable = Player ? Player->getComponent<AutoRotate>() : nullptr) turntable->DressChange();
+    if (auto* turntable = Player ? Player->getComponent<AutoRotate>() : nullptr)
+        turntable->DressChange();
 }
 
 void CustomizationManager::OpenLevel() { engine().loadScene(kLevelSceneIndex); }

@@ -11,10 +11,10 @@ class SceneObject;
 class UILabel;
 
 class CustomizationManager : public Component {
-public:
-    SceneObject* Player = nullptr;      // the shop's hero model (CustomizePlayer, AutoRotate)
-    std::vector<SceneObject*> Cards;    // each carries a Cards component
-    UILabel* totalAmount = nullptr;     // "$" + balance
+  public:
+    SceneObject* Player = nullptr;        // the shop's hero model (CustomizePlayer, AutoRotate)
+    std::vector<SceneObject*> Cards;      // each carries a Cards component
+    UILabel* totalAmount = nullptr;       // "$" + balance
     SceneObject* Notification = nullptr;  // popup; child 0 carries the text label
 
     void onCreate() override;

@@ -7,9 +7,9 @@
 namespace kr {
 
 std::vector<SceneObject*>* CustomizePlayer::set(int skin) {
-    std::vector<SceneObject*>* sets[] = {&CustomizationsSet1, &CustomizationsSet2, &CustomizationsSet3,
-                                         &CustomizationsSet4, &CustomizationsSet5, &CustomizationsSet6,
-                                         &CustomizationsSet7, &CustomizationsSet8};
+    std::vector<SceneObject*>* sets[] = {
+        &CustomizationsSet1, &CustomizationsSet2, &CustomizationsSet3, &CustomizationsSet4,
+        &CustomizationsSet5, &CustomizationsSet6, &CustomizationsSet7, &CustomizationsSet8};
     return skin >= 0 && skin < 8 ? sets[skin] : nullptr;
 }
 

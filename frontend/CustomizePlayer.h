@@ -9,10 +9,11 @@ namespace kr {
 class SceneObject;
 
 class CustomizePlayer : public Component {
-public:
+  public:
     // Set k holds the costume objects of skin k - 1.
-    std::vector<SceneObject*> CustomizationsSet1, CustomizationsSet2, CustomizationsSet3, CustomizationsSet4,
-        CustomizationsSet5, CustomizationsSet6, CustomizationsSet7, CustomizationsSet8;
+    std::vector<SceneObject*> CustomizationsSet1, CustomizationsSet2, CustomizationsSet3,
+        CustomizationsSet4, CustomizationsSet5, CustomizationsSet6, CustomizationsSet7,
+        CustomizationsSet8;
 
     void onCreate() override;
     void ChangeSkin();

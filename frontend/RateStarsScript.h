@@ -10,14 +10,14 @@ namespace kr {
 class SceneObject;
 
 class RateStarsScript : public Component {
-public:
+  public:
     std::vector<SceneObject*> Stars;  // lit star images, first to fifth
 
     void ClickedStar(int32_t val);
     void ConfirmRating();
     int32_t SelectedRating() const { return selectedRating; }
 
-private:
+  private:
     int32_t selectedRating = -1;  // kept when the dialog closes
 };
 

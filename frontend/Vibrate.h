@@ -7,7 +7,7 @@ namespace kr {
 class SceneObject;
 
 class Vibrate : public Component {
-public:
+  public:
     SceneObject* DisableObject = nullptr;  // the off mark, active while haptics are off
 
     void onCreate() override;

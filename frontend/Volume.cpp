@@ -6,8 +6,12 @@
 
 namespace kr {
 
-void Volume::onCreate() { initSettingSwitch(*this, keys::Volume, DisableObject, &GameManager::ChangeAudioSelection); }
+void Volume::onCreate() {
+    initSettingSwitch(*this, keys::Volume, DisableObject, &GameManager::ChangeAudioSelection);
+}
 
-void Volume::Switch() { flipSettingSwitch(*this, keys::Volume, DisableObject, &GameManager::ChangeAudioSelection); }
+void Volume::Switch() {
+    flipSettingSwitch(*this, keys::Volume, DisableObject, &GameManager::ChangeAudioSelection);
+}
 
 }  // namespace kr

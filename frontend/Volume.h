@@ -7,7 +7,7 @@ namespace kr {
 class SceneObject;
 
 class Volume : public Component {
-public:
+  public:
     SceneObject* DisableObject = nullptr;  // the off mark, active while sound is off
 
     void onCreate() override;

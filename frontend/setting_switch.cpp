@@ -14,7 +14,8 @@ void apply(Component& self, ApplyChoice op, bool on) {
 
 }  // namespace
 
-void initSettingSwitch(Component& self, const std::string& key, SceneObject* offMark, ApplyChoice op) {
+void initSettingSwitch(Component& self, const std::string& key, SceneObject* offMark,
+                       ApplyChoice op) {
     if (storedInt(self.engine(), key, 1) == 1) {
         if (offMark) offMark->setActive(false);
         apply(self, op, true);
@@ -23,7 +24,8 @@ void initSettingSwitch(Component& self, const std::string& key, SceneObject* off
     }
 }
 
-void flipSettingSwitch(Component& self, const std::string& key, SceneObject* offMark, ApplyChoice op) {
+void flipSettingSwitch(Component& self, const std::string& key, SceneObject* offMark,
+                       ApplyChoice op) {
     bool wasOn = storedInt(self.engine(), key, 1) == 1;
     if (offMark) offMark->setActive(wasOn);
     storeInt(self.engine(), key, wasOn ? 0 : 1);

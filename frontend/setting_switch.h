@@ -12,8 +12,10 @@ class SceneObject;
 using ApplyChoice = void (GameManager::*)(bool);
 
 // At creation: on clears the mark; off leaves the mark as the scene set it.
-void initSettingSwitch(Component& self, const std::string& key, SceneObject* offMark, ApplyChoice apply);
+void initSettingSwitch(Component& self, const std::string& key, SceneObject* offMark,
+                       ApplyChoice apply);
 // A press flips the stored choice, the mark and the applied setting.
-void flipSettingSwitch(Component& self, const std::string& key, SceneObject* offMark, ApplyChoice apply);
+void flipSettingSwitch(Component& self, const std::string& key, SceneObject* offMark,
+                       ApplyChoice apply);
 
 }  // namespace kr

@@ -9,7 +9,7 @@
 namespace kr {
 
 class ChangeChildrenColor : public Component {
-public:
+  public:
     std::vector<SceneObject*> Childrens;
     void ChangeColor(Color color);
 };

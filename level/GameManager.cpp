@@ -13,7 +13,9 @@ GameManager::GameManager()
       additionSeries(levelRandomTables().additionSeries),
       multiplicationSeries(levelRandomTables().multiplicationSeries) {}
 
-int32_t GameManager::CalculateRandom(int32_t level, int32_t val) const { return kr::CalculateRandom(level, val); }
+int32_t GameManager::CalculateRandom(int32_t level, int32_t val) const {
+    return kr::CalculateRandom(level, val);
+}
 int32_t GameManager::CalculateRandom(int32_t level) const { return kr::CalculateRandom(level); }
 
 Color GameManager::hexToColor(const std::string& hex) { return kr::hexToColor(hex); }

@@ -26,17 +26,17 @@ class UIButton;
 class DisableButton;
 
 class GameManager : public Component {
-public:
+  public:
     GameManager();
 
     // Fields in declaration order; scene-wired ones are public.
     SceneObject* Player = nullptr;
     SceneObject* KillFeedback = nullptr;
 
-private:
+  private:
     Vec3 cameraIntialPosition;
 
-public:
+  public:
     SceneObject* NavMeshHolder = nullptr;
     SceneObject* EnemiesHolder = nullptr;
     SceneObject* ParkourHolder = nullptr;
@@ -44,20 +44,20 @@ public:
     SceneObject* FloorHolder = nullptr;
     SceneObject* BombHolder = nullptr;
 
-private:
+  private:
     std::vector<SceneObject*> AllFloors;
 
-public:
+  public:
     std::vector<Template> Trees;
     std::vector<Template> Enemies;
     std::vector<Template> Parkours;
     std::vector<Template> Floor;
     bool hasGameFinished = true;
 
-private:
+  private:
     bool hasPlayerWon = false;
 
-public:
+  public:
     SceneObject* ResultSuccessUI = nullptr;
     SceneObject* ResultFailureUI = nullptr;
     SceneObject* MainMenuUI = nullptr;
@@ -66,21 +66,21 @@ public:
     SceneObject* PlayButtonTextUI = nullptr;
     SceneObject* DemoLevel = nullptr;
 
-private:
+  private:
     std::array<std::string, 6> AppreciationTextContents;
     int totalEnemies = 0;
     std::vector<SceneObject*> AllEnemies;
     bool zoomAnimation = false;
 
-public:
+  public:
     UILabel* LeveGameUI = nullptr;
     UILabel* TotalCoinsCountUI = nullptr;
     UILabel* EnemyCountUI = nullptr;
 
-private:
+  private:
     std::array<std::string, 4> playerColor, enemyColor, obstacleColor;
 
-public:
+  public:
     SceneObject* Notification = nullptr;
     UIButton* LevelCompletedTapToContinueButton = nullptr;
     SceneObject* LevelCompletedTapToContinueObject = nullptr;
@@ -90,20 +90,20 @@ public:
     SceneObject* CostumeExcelemationIndicator = nullptr;
     UILabel* BonusCoinsCountShowText = nullptr;
 
-private:
+  private:
     bool hasRewardReceieved = false;
 
-public:
+  public:
     std::vector<DisableButton*> DisableVideoPlayForRewardButtons;
     MaterialPtr playerMaterial, enemyMaterial, obstacleMaterial, inActiveMaterial, treeDarkMaterial,
         treeLightMaterial;
 
-private:
+  private:
     float timeInGame = 0;
     // The generator's tables live with CalculateRandom; these views keep them on the class.
     std::span<const int32_t> primeSeries, additionSeries, multiplicationSeries;
 
-public:
+  public:
     // Level flow. Scene load is the creation hook.
     void onCreate() override;
     void StartGame();
@@ -155,10 +155,11 @@ public:
     float levelTime() const { return timeInGame; }
     Vec3 cameraStartOffset() const { return cameraIntialPosition; }
     // Told of every floor, enemy, tree and parkour piece the build places, with the index of
-    // the floor it belongs to; for the level inspector, which sets it before the scene's build ends.
+    // the floor it belongs to; for the level inspector, which sets it before the scene's build
+    // ends.
     std::function<void(SceneObject& placed, int floor)> placementObserver;
 
-private:
+  private:
     void GameFinished(bool hasWon);
     Routine GameFinishedAnimation(bool hasWon);
 

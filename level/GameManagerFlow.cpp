@@ -32,9 +32,13 @@ void setActive(SceneObject* o, bool on) {
     if (o) o->setActive(on);
 }
 
-SceneObject* lastChild(SceneObject* o) { return o && o->childCount() > 0 ? o->child(o->childCount() - 1) : nullptr; }
+SceneObject* lastChild(SceneObject* o) {
+    return o && o->childCount() > 0 ? o->child(o->childCount() - 1) : nullptr;
+}
 
-PlayerManager* heroOf(SceneObject* player) { return player ? player->getComponent<PlayerManager>() : nullptr; }
+PlayerManager* heroOf(SceneObject* player) {
+    return player ? player->getComponent<PlayerManager>() : nullptr;
+}
 
 }  // namespace
 
@@ -51,7 +55,8 @@ void GameManager::onCreate() {
     // it has registered already, and keeping it keeps the counter and the list in step.
     // The level's starting tilt; R is never negative, so every mod here is in range.
     const int32_t l = L < 0 ? 0 : L;
-    object().setEulerAngles({float(CalculateRandom(l) % 90), float(CalculateRandom(wrapAdd(l, 33)) % 90 - 45),
+    object().setEulerAngles({float(CalculateRandom(l) % 90),
+                             float(CalculateRandom(wrapAdd(l, 33)) % 90 - 45),
                              float(CalculateRandom(wrapAdd(l, 77)) % 90 - 45)});
     int colorIndex = L <= 39 ? l / 10 : storedInt(engine(), keys::ColorIndex, 0);
     if (colorIndex < 0 || colorIndex > 3) colorIndex = 0;  // a damaged store falls back to theme 0
@@ -156,11 +161,13 @@ Routine GameManager::GameFinishedAnimation(bool hasWon) {
             co_await wait(0.35f);
         }
         co_await wait(1.f);
-        if (LevelCompletedTapToContinueButton) LevelCompletedTapToContinueButton->interactable = false;
+        if (LevelCompletedTapToContinueButton)
+            LevelCompletedTapToContinueButton->interactable = false;
         setActive(LevelCompletedTapToContinueObject, false);
         setActive(ResultSuccessUI, true);
         co_await wait(2.5f);
-        if (LevelCompletedTapToContinueButton) LevelCompletedTapToContinueButton->interactable = true;
+        if (LevelCompletedTapToContinueButton)
+            LevelCompletedTapToContinueButton->interactable = true;
         setActive(LevelCompletedTapToContinueObject, true);
     } else {
         playHaptic(engine());
@@ -171,7 +178,9 @@ Routine GameManager::GameFinishedAnimation(bool hasWon) {
 
 void GameManager::ReplayScene() {
     // Without the set-up scene (the level opened directly) the gate has nothing to show.
-    if (GameSetUpManager::Instance && !GameSetUpManager::Instance->DisplayIntertialAds(hasPlayerWon)) return;
+    if (GameSetUpManager::Instance &&
+        !GameSetUpManager::Instance->DisplayIntertialAds(hasPlayerWon))
+        return;
     if (hasPlayerWon) {
         const int32_t L = storedInt(engine(), keys::Level, 0);
         if (L % 10 == 0) {

@@ -19,7 +19,9 @@ namespace kr {
 
 namespace {
 
-bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool contains(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 void setYaw(SceneObject& o, float yaw) {
     Vec3 e = o.eulerAngles();
@@ -63,7 +65,8 @@ void GameManager::FloorGeneration() {
     std::vector<int> Xs{0}, Zs{0};
     int x = 0, z = 0;
     for (int f = 0; f < F; ++f) {
-        SceneObject& floor = scene().spawn(Floor[size_t(pickIndex(CalculateRandom(L, f), int(Floor.size())))]);
+        SceneObject& floor =
+            scene().spawn(Floor[size_t(pickIndex(CalculateRandom(L, f), int(Floor.size())))]);
         floor.setPosition({float(x), 0, float(z)});
         auto* fm = floor.getComponent<FloorManager>();
         for (int k = 0; k < f; ++k) {
@@ -95,9 +98,15 @@ void GameManager::FloorGeneration() {
             // each been used, even by different floors.
             for (int32_t c = CalculateRandom(L, f);; ++c) {
                 switch (c % 3) {
-                    case 0: nx = x + 8, nz = z; break;
-                    case 1: nx = x - 8, nz = z; break;
-                    default: nx = x, nz = z + 10; break;
+                    case 0:
+                        nx = x + 8, nz = z;
+                        break;
+                    case 1:
+                        nx = x - 8, nz = z;
+                        break;
+                    default:
+                        nx = x, nz = z + 10;
+                        break;
                 }
                 if (!(contains(Xs, nx) && contains(Zs, nz))) break;
             }
@@ -128,10 +137,18 @@ void GameManager::EnemyGeneration() {
             const int band = f == 0 ? v % 3 : v % 4;
             float dx = 0, dz = 0;
             switch (band) {
-                case 0: dx = float(v % 6 - 3), dz = float(v % 3) * 0.5f + 2.5f; break;   // front
-                case 1: dx = float(v % 2) - 3.25f, dz = float(v % 5) - 1.75f; break;     // left
-                case 2: dx = float(v % 2) + 2.25f, dz = float(v % 5) - 1.75f; break;     // right
-                default: dx = float(v % 6 - 3), dz = float(v % 3) * 0.5f; break;         // middle
+                case 0:
+                    dx = float(v % 6 - 3), dz = float(v % 3) * 0.5f + 2.5f;
+                    break;  // front
+                case 1:
+                    dx = float(v % 2) - 3.25f, dz = float(v % 5) - 1.75f;
+                    break;  // left
+                case 2:
+                    dx = float(v % 2) + 2.25f, dz = float(v % 5) - 1.75f;
+                    break;  // right
+                default:
+                    dx = float(v % 6 - 3), dz = float(v % 3) * 0.5f;
+                    break;  // middle
             }
             const float h = E.position().y;
             E.setPosition(floor->position() + Vec3{dx, h, dz});
@@ -178,7 +195,8 @@ void GameManager::TreeGeneration() {
             turnCentre(centre, float(j * 360 / m));
             const int32_t u = CalculateRandom(L, f * F + j);
             const int32_t e = CalculateRandom(L, f + j);
-            place(u, float(e % 3) + 1.3f, u % 2 == 0 ? 8.f : -9.f, CalculateRandom(L, wrapAdd(L, f + j)) % 2 == 0);
+            place(u, float(e % 3) + 1.3f, u % 2 == 0 ? 8.f : -9.f,
+                  CalculateRandom(L, wrapAdd(L, f + j)) % 2 == 0);
         }
         turnCentre(centre, theta);
         releaseCentre(centre, AmbienceHolder, [](SceneObject& tree) {

@@ -40,7 +40,8 @@ void GameManager::ChangeColor(int colorIndex) {
     const Color E = hexToColor(enemyColor[i]);
     const Color O = hexToColor(obstacleColor[i]);
     paint(playerMaterial, P);
-    if (auto* pm = Player ? Player->getComponent<PlayerManager>() : nullptr) pm->ChangeTrailColor(O, P);
+    if (auto* pm = Player ? Player->getComponent<PlayerManager>() : nullptr)
+        pm->ChangeTrailColor(O, P);
     paint(enemyMaterial, E);
     paint(obstacleMaterial, O);
     if (auto* cam = object().getComponent<Camera>()) cam->backgroundColor = O;

@@ -6,7 +6,7 @@
 namespace kr {
 
 class DisableButton : public Component {
-public:
+  public:
     Color color;  // the button image's colour once the bonus is paid
 
     // The button stays enabled; a further press is answered by PlayRewardedVideo.

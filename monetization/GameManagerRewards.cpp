@@ -31,7 +31,8 @@ void GameManager::RewardedVideoBonus() {
     }
     hasRewardReceieved = true;
     // Saturates instead of wrapping a damaged huge balance into a negative one.
-    const int64_t sum = int64_t(storedInt(engine(), keys::Coins, 0)) + 3 * int64_t(AllEnemies.size());
+    const int64_t sum =
+        int64_t(storedInt(engine(), keys::Coins, 0)) + 3 * int64_t(AllEnemies.size());
     const int32_t coins = int32_t(std::min<int64_t>(sum, INT32_MAX));
     if (TotalCoinsCountUI) TotalCoinsCountUI->setText(std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);

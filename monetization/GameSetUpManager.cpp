@@ -47,7 +47,9 @@ float GameSetUpManager::RetryDelay(int32_t failures) {
 
 float GameSetUpManager::gameNow() const { return float(time().gameTime()); }
 
-void GameSetUpManager::log(const std::string& line) const { std::fprintf(stderr, "kickrun: %s\n", line.c_str()); }
+void GameSetUpManager::log(const std::string& line) const {
+    std::fprintf(stderr, "kickrun: %s\n", line.c_str());
+}
 
 void GameSetUpManager::onCreate() {
     Instance = this;
@@ -59,7 +61,8 @@ void GameSetUpManager::onCreate() {
             sv.settings->setString(keys::FirstTimePlayTime, formatDateTime(now));
         } else if (auto then = parseDateTime(first); !then || *then > now) {
             // A damaged or future first-launch time would keep the gate shut; start it over.
-            log("stored FirstTimePlayTime is unreadable or in the future; counting the first launch from now");
+            log("stored FirstTimePlayTime is unreadable or in the future; counting the first "
+                "launch from now");
             sv.settings->setString(keys::FirstTimePlayTime, formatDateTime(now));
         }
     }
@@ -206,14 +209,18 @@ void GameSetUpManager::DisplayRewardedVideo() {
 
 // Loading with back-off.
 
-void GameSetUpManager::OnRewardedAdLoadedEvent(const std::string&) { retryAttempt_Rewarded_Ads = 0; }
+void GameSetUpManager::OnRewardedAdLoadedEvent(const std::string&) {
+    retryAttempt_Rewarded_Ads = 0;
+}
 
 void GameSetUpManager::OnRewardedAdFailedEvent(const std::string&, int) {
     ++retryAttempt_Rewarded_Ads;
     invoke([this] { LoadRewardedAd(); }, RetryDelay(retryAttempt_Rewarded_Ads));
 }
 
-void GameSetUpManager::OnRewardedAdFailedToDisplayEvent(const std::string&, int) { LoadRewardedAd(); }
+void GameSetUpManager::OnRewardedAdFailedToDisplayEvent(const std::string&, int) {
+    LoadRewardedAd();
+}
 
 void GameSetUpManager::OnRewardedAdDisplayedEvent(const std::string&) {}
 
@@ -227,7 +234,8 @@ void GameSetUpManager::OnRewardedAdDismissedEvent(const std::string&) {
     reportWatch(kRewarded, kRewardedPlacement, "canceled");
 }
 
-void GameSetUpManager::OnRewardedAdReceivedRewardEvent(const std::string&, const std::string&, int) {
+void GameSetUpManager::OnRewardedAdReceivedRewardEvent(const std::string&, const std::string&,
+                                                       int) {
     hasReceievedReward = true;
     timeSinceLastVideo = gameNow();
     levelRewardedVideoBonus();
@@ -236,14 +244,18 @@ void GameSetUpManager::OnRewardedAdReceivedRewardEvent(const std::string&, const
     reportWatch(kRewarded, kRewardedPlacement, "watched");
 }
 
-void GameSetUpManager::OnInterstitialLoadedEvent(const std::string&) { retryAttempt_Interstitials = 0; }
+void GameSetUpManager::OnInterstitialLoadedEvent(const std::string&) {
+    retryAttempt_Interstitials = 0;
+}
 
 void GameSetUpManager::OnInterstitialFailedEvent(const std::string&, int) {
     ++retryAttempt_Interstitials;
     invoke([this] { LoadInterstitial(); }, RetryDelay(retryAttempt_Interstitials));
 }
 
-void GameSetUpManager::InterstitialFailedToDisplayEvent(const std::string&, int) { LoadInterstitial(); }
+void GameSetUpManager::InterstitialFailedToDisplayEvent(const std::string&, int) {
+    LoadInterstitial();
+}
 
 void GameSetUpManager::OnInterstitialDismissedEvent(const std::string&) {
     reportWatch(kInterstitial, interstitialPlacement(), "watched");
@@ -253,7 +265,9 @@ void GameSetUpManager::OnInterstitialDismissedEvent(const std::string&) {
 
 void GameSetUpManager::OnInterstitialDisplayedEvent(const std::string&) {}
 
-void GameSetUpManager::OnBannerAdLoadedEvent(const std::string&) { reportWatch(kBanner, kBannerPlacement, "watched"); }
+void GameSetUpManager::OnBannerAdLoadedEvent(const std::string&) {
+    reportWatch(kBanner, kBannerPlacement, "watched");
+}
 
 // Analytics of ad events.
 
@@ -262,10 +276,13 @@ int32_t GameSetUpManager::connectionFlag() {
     return r && r->reachable() ? 1 : 0;
 }
 
-void GameSetUpManager::reportAvailable(const std::string& adType, const std::string& placement, bool ready) {
+void GameSetUpManager::reportAvailable(const std::string& adType, const std::string& placement,
+                                       bool ready) {
     if (!engine().services.analytics) return;
     AnalyticsParams p;
-    p.add("ad_type", adType).add("placement", placement).add("result", ready ? "success" : "not_available");
+    p.add("ad_type", adType)
+        .add("placement", placement)
+        .add("result", ready ? "success" : "not_available");
     p.add("connection", connectionFlag());
     reportEvent(engine(), "video_ads_available", p);
 }
@@ -273,17 +290,24 @@ void GameSetUpManager::reportAvailable(const std::string& adType, const std::str
 void GameSetUpManager::reportStarted(const std::string& adType, const std::string& placement) {
     if (!engine().services.analytics) return;
     AnalyticsParams p;
-    p.add("ad_type", adType).add("placement", placement).add("result", "start").add("connection", connectionFlag());
+    p.add("ad_type", adType)
+        .add("placement", placement)
+        .add("result", "start")
+        .add("connection", connectionFlag());
     reportEvent(engine(), "video_ads_started", p);
 }
 
-void GameSetUpManager::reportWatch(const std::string& adType, const std::string& placement, const std::string& result) {
+void GameSetUpManager::reportWatch(const std::string& adType, const std::string& placement,
+                                   const std::string& result) {
     if (!engine().services.analytics) return;
     AnalyticsParams p;
     // Without a level scene there are no level parameters to begin with: skip the report
     // rather than send one of a different shape.
     if (!levelBasicReport(p)) return;
-    p.add("ad_type", adType).add("placement", placement).add("result", result).add("connection", connectionFlag());
+    p.add("ad_type", adType)
+        .add("placement", placement)
+        .add("result", result)
+        .add("connection", connectionFlag());
     reportEvent(engine(), "video_ads_watch", p);
 }
 

@@ -11,7 +11,7 @@ namespace kr {
 class AnalyticsParams;
 
 class GameSetUpManager : public Component {
-public:
+  public:
     GameSetUpManager();
     ~GameSetUpManager() override;
 
@@ -45,7 +45,8 @@ public:
     void OnRewardedAdDisplayedEvent(const std::string& adUnitId);
     void OnRewardedAdClickedEvent(const std::string& adUnitId);
     void OnRewardedAdDismissedEvent(const std::string& adUnitId);
-    void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const std::string& label, int amount);
+    void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const std::string& label,
+                                         int amount);
     void OnInterstitialLoadedEvent(const std::string& adUnitId);
     void OnInterstitialFailedEvent(const std::string& adUnitId, int errorCode);
     void InterstitialFailedToDisplayEvent(const std::string& adUnitId, int errorCode);
@@ -56,7 +57,7 @@ public:
     // Seconds until the next reload after `failures` load failures in a row: 2^min(6, n).
     static float RetryDelay(int32_t failures);
 
-private:
+  private:
     // Calls into the loaded level scene's GameManager (the component on its main camera);
     // each does nothing and answers false while another scene is showing.
     bool levelOpenRateUs();
@@ -69,7 +70,8 @@ private:
     double secondsSinceFirstLaunch();
     void reportAvailable(const std::string& adType, const std::string& placement, bool ready);
     void reportStarted(const std::string& adType, const std::string& placement);
-    void reportWatch(const std::string& adType, const std::string& placement, const std::string& result);
+    void reportWatch(const std::string& adType, const std::string& placement,
+                     const std::string& result);
     int32_t connectionFlag();
     std::string interstitialPlacement() const;
     void log(const std::string& line) const;

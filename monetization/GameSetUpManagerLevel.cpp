@@ -10,7 +10,8 @@ namespace kr {
 namespace {
 
 GameManager* levelManager(Engine& engine) {
-    return engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<GameManager>() : nullptr;
+    return engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<GameManager>()
+                                   : nullptr;
 }
 
 }  // namespace

@@ -18,18 +18,17 @@ std::string sdkKeyFromSetting(const char* value) {
     if (!value || !*value) return kBuiltInSdkKey;
     std::string key = value;
     if (isSdkKeyForm(key)) return key;
-    std::fprintf(stderr,
-                 "kickrun: KICKRUN_AD_SDK_KEY is not an ad SDK key (86 letters, digits, '-' or '_'); "
-                 "using the built-in key\n");
+    std::fprintf(
+        stderr,
+        "kickrun: KICKRUN_AD_SDK_KEY is not an ad SDK key (86 letters, digits, '-' or '_'); "
+        "using the built-in key\n");
     return kBuiltInSdkKey;
 }
 
 const AdConfig& adConfig() {
     static const AdConfig config{
-        "ff0d6e9901dd2a7a",
-        "4ebf19c399908cad",
-        "8b3ef28f5fdc5efe",
-        "https://kickrun.example.com/privacy-policy",
+        "ff0d6e9901dd2a7a", "4ebf19c399908cad",
+        "8b3ef28f5fdc5efe", "https://kickrun.example.com/privacy-policy",
         "com.kickrun.game",
     };
     return config;

@@ -7,11 +7,11 @@
 namespace kr {
 
 class BasePosRotHolder : public Component {
-public:
+  public:
     void onCreate() override;
     void ResetObject();
 
-private:
+  private:
     Vec3 initialPosition;
     Vec3 intialRotation;
 };

@@ -17,7 +17,8 @@ Routine Boom::Grow() {
         }
         float k = clamp01(r);
         object().setLocalScale(Vec3(2, 2, 2) * k);
-        if (renderer) renderer->material().color = Color(color.r, color.g, color.b, lerp(color.a, 0.f, k));
+        if (renderer)
+            renderer->material().color = Color(color.r, color.g, color.b, lerp(color.a, 0.f, k));
         co_await nextFrame();
         r += time().frameTime() * 5;
     }

@@ -6,12 +6,12 @@
 namespace kr {
 
 class Boom : public Component {
-public:
+  public:
     Color color = Color::white();
 
     void onCreate() override;
 
-private:
+  private:
     Routine Grow();
 };
 

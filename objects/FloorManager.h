@@ -13,11 +13,11 @@ struct Material;
 using MaterialPtr = std::shared_ptr<Material>;
 
 class FloorManager : public Component {
-public:
-private:
+  public:
+  private:
     std::vector<SceneObject*> Enemies;
 
-public:
+  public:
     MaterialPtr inActiveMaterial;
     MaterialPtr activeMaterial;
     SceneObject* BarrierRight = nullptr;
@@ -25,10 +25,10 @@ public:
     SceneObject* BarrierTop = nullptr;
     SceneObject* BarrierBottom = nullptr;
 
-private:
+  private:
     bool hasStarted = false;
 
-public:
+  public:
     int floorLevelIndex = 0;
     SceneObject* ConfettiObject = nullptr;
 
@@ -41,7 +41,7 @@ public:
     const std::vector<SceneObject*>& enemies() const { return Enemies; }
     bool started() const { return hasStarted; }
 
-private:
+  private:
     void setLook(const MaterialPtr& from);
 };
 

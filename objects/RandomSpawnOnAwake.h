@@ -7,7 +7,7 @@
 namespace kr {
 
 class RandomSpawnOnAwake : public Component {
-public:
+  public:
     std::vector<SceneObject*> Childrens;
     void onCreate() override;
 };

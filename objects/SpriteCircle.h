@@ -6,13 +6,13 @@
 namespace kr {
 
 class SpriteCircle : public Component {
-private:
+  private:
     Color color;
 
-public:
+  public:
     void onActivate() override;
 
-private:
+  private:
     Routine Grow();
 };
 

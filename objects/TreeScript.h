@@ -7,14 +7,14 @@
 namespace kr {
 
 class TreeScript : public Component {
-public:
+  public:
     void onActivate() override;
     void onContactBegin(const Contact& contact) override;
     void Initialise();
 
     bool armed() const { return !noBlast; }
 
-private:
+  private:
     Routine settle();
     bool noBlast = true;
 };

@@ -78,7 +78,8 @@ Routine bomb::Countdown() {
     if (playerIn)
         if (auto* gm = scene().mainCameraComponent<GameManager>())
             if (gm->Player)
-                if (auto* hero = gm->Player->getComponent<PlayerManager>()) hero->PlayerInBlastRadius(object());
+                if (auto* hero = gm->Player->getComponent<PlayerManager>())
+                    hero->PlayerInBlastRadius(object());
     isCountdownRunning = false;
     object().setActive(false);
 }

@@ -8,21 +8,21 @@
 namespace kr {
 
 class bomb : public Component {
-public:
+  public:
     Template Blast;
 
-private:
+  private:
     bool playerIn = false;
 
-public:
+  public:
     ObjectRef BombCircle;
 
-private:
+  private:
     Color initialColor;
     RoutineHandle countdownRoutine;
     bool isCountdownRunning = false;
 
-public:
+  public:
     void ResetBomb();
 
     bool heroInside() const { return playerIn; }
@@ -34,7 +34,7 @@ public:
     void onContactBegin(const Contact& contact) override;
     void onContactStay(const Contact& contact) override;
 
-private:
+  private:
     Routine Countdown();
     void setCircle(float r, Color c);
 };

@@ -11,7 +11,7 @@ class Engine;
 namespace kr::platform {
 
 class AudioMixer {
-public:
+  public:
     AudioMixer() = default;
     AudioMixer(const AudioMixer&) = delete;
     ~AudioMixer() { close(); }
@@ -26,7 +26,7 @@ public:
     // The samples queued by the last update (interleaved stereo), for tests.
     const std::vector<float>& lastMix() const { return mix_; }
 
-private:
+  private:
     uint32_t device_ = 0;
     bool ownsAudio_ = false;
     int rate_ = 44100;

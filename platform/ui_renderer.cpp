@@ -85,10 +85,18 @@ void drawShape(ImDrawList* dl, ImageShape shape, const Box& b, ImU32 col) {
     ImVec2 c = b.center();
     float r = std::min(b.width(), b.height()) * 0.5f;
     switch (shape) {
-        case ImageShape::Rect: dl->AddRectFilled(b.min, b.max, col); break;
-        case ImageShape::RoundedRect: dl->AddRectFilled(b.min, b.max, col, r * 0.5f); break;
-        case ImageShape::Circle: dl->AddCircleFilled(c, r, col, 48); break;
-        case ImageShape::Ring: dl->AddCircle(c, r * 0.88f, col, 48, r * 0.24f); break;
+        case ImageShape::Rect:
+            dl->AddRectFilled(b.min, b.max, col);
+            break;
+        case ImageShape::RoundedRect:
+            dl->AddRectFilled(b.min, b.max, col, r * 0.5f);
+            break;
+        case ImageShape::Circle:
+            dl->AddCircleFilled(c, r, col, 48);
+            break;
+        case ImageShape::Ring:
+            dl->AddCircle(c, r * 0.88f, col, 48, r * 0.24f);
+            break;
         case ImageShape::Star: {
             // Ten points alternating outer and inner radius, filled as a fan (not convex).
             ImVec2 pts[10];
@@ -109,7 +117,8 @@ void drawShape(ImDrawList* dl, ImageShape shape, const Box& b, ImU32 col) {
                                   ImVec2(b.min.x, b.max.y), col);
             break;
         case ImageShape::Check: {
-            ImVec2 pts[3] = {{c.x - r * 0.7f, c.y}, {c.x - r * 0.2f, c.y + r * 0.5f},
+            ImVec2 pts[3] = {{c.x - r * 0.7f, c.y},
+                             {c.x - r * 0.2f, c.y + r * 0.5f},
                              {c.x + r * 0.75f, c.y - r * 0.55f}};
             dl->AddPolyline(pts, 3, col, ImDrawFlags_None, r * 0.28f);
             break;

@@ -10,7 +10,7 @@ class Engine;
 namespace kr::platform {
 
 class UiRenderer {
-public:
+  public:
     UiRenderer() = default;
     UiRenderer(const UiRenderer&) = delete;
     ~UiRenderer() { shutdown(); }
@@ -23,7 +23,7 @@ public:
     void shutdown();
     bool ready() const { return ready_; }
 
-private:
+  private:
     bool ready_ = false;
     void* context_ = nullptr;  // ImGuiContext*
     void* font_ = nullptr;     // ImFont*

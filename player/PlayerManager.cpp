@@ -1,5 +1,6 @@
 #include "player/PlayerManager.h"
 
+#include "core/random.h"
 #include "core/settings_keys.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -10,7 +11,6 @@
 #include "engine/scene/engine.h"
 #include "level/ChangeChildrenColor.h"
 #include "level/GameManager.h"
-#include "core/random.h"
 #include "level/game_services.h"
 
 namespace kr {
@@ -29,9 +29,13 @@ void moveToXZ(SceneObject& copy, Vec3 at) {
 
 }  // namespace
 
-GameManager* PlayerManager::gameManager() const { return scene().mainCameraComponent<GameManager>(); }
+GameManager* PlayerManager::gameManager() const {
+    return scene().mainCameraComponent<GameManager>();
+}
 
-bool PlayerManager::running() const { return animator && animator->currentStateName() == "mixamo_com"; }
+bool PlayerManager::running() const {
+    return animator && animator->currentStateName() == "mixamo_com";
+}
 
 void PlayerManager::onCreate() {
     WalkAudio = object().getComponent<AudioSource>();
@@ -107,13 +111,15 @@ void PlayerManager::PerformedJump() {
     if (!JumpSplash) return;
     SceneObject& splash = scene().spawn(JumpSplash, object().position(), Quat::identity());
     if (hasEffectColor_)
-        if (auto* tint = splash.getComponentInChildren<ChangeChildrenColor>()) tint->ChangeColor(effectColor_);
+        if (auto* tint = splash.getComponentInChildren<ChangeChildrenColor>())
+            tint->ChangeColor(effectColor_);
 }
 
 SceneObject& PlayerManager::spawnCircleBlast() {
     SceneObject& copy = scene().spawn(CircleBlast);
     if (hasEffectColor_)
-        if (auto* sprite = copy.getComponentInChildren<SpriteRenderer>(true)) sprite->color = effectColor_;
+        if (auto* sprite = copy.getComponentInChildren<SpriteRenderer>(true))
+            sprite->color = effectColor_;
     return copy;
 }
 
@@ -159,7 +165,8 @@ Routine PlayerManager::rampTimeScale() {
 
 Routine PlayerManager::SlowMo(ObjectRef target) {
     co_await nextFrame();
-    if (auto* t = target.get()) object().setRotation(lookRotation(normalize(t->position() - object().position())));
+    if (auto* t = target.get())
+        object().setRotation(lookRotation(normalize(t->position() - object().position())));
     co_await rampTimeScale();
 }
 

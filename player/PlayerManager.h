@@ -17,39 +17,39 @@ class FigureRenderer;
 class GameManager;
 
 class PlayerManager : public Component {
-private:
+  private:
     Animator* animator = nullptr;
 
-public:
+  public:
     Template CircleBlast;
 
-private:
+  private:
     Vec3 initialPosition;
     Vec3 initialRotation;
 
-public:
+  public:
     std::vector<ObjectRef> trailObjects;
     Template JumpSplash;
 
-private:
+  private:
     bool isDead = false;
 
-public:
+  public:
     FigureRenderer* skinnedMeshRenderer = nullptr;
 
-private:
+  private:
     Color initialBodyColor;
 
-public:
+  public:
     Template PlayerDeathSkullShow;
     std::vector<ObjectRef> BonusCoinsBundle;
     ObjectRef BonusCoinsBundleCelebrateObject;
 
-private:
+  private:
     int currentLevel = 0;
     AudioSource* WalkAudio = nullptr;
 
-public:
+  public:
     int GetLevel() const { return currentLevel; }
     void ResetPlayer();
     void PerformedJump();
@@ -68,7 +68,7 @@ public:
     void onTriggerBegin(Collider& other) override;
     void onContactBegin(const Contact& contact) override;
 
-private:
+  private:
     GameManager* gameManager() const;
     bool running() const;
     // The parkour move shared by the trigger entry here and the solid entry of PlayerMovement.

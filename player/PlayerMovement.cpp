@@ -40,7 +40,8 @@ void PlayerMovement::onFrame() {
             isPressed = false;
         } else if (p.held() && isPressed && running) {
             if (distance(startPosition, at) > 0.25f) {
-                float theta = std::atan2(startPosition.y - at.y, startPosition.x - at.x) * 180.f / kPi;
+                float theta =
+                    std::atan2(startPosition.y - at.y, startPosition.x - at.x) * 180.f / kPi;
                 object().setEulerAngles({0, 270 - theta, 0});
             }
         }

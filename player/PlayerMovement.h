@@ -9,7 +9,7 @@ class Animator;
 class GameManager;
 
 class PlayerMovement : public Component {
-private:
+  private:
     Vec2 startPosition;
     float currentSpeed = 5.f;
     bool isPressed = false;
@@ -17,7 +17,7 @@ private:
     bool isInCollider = false;
     Animator* animator = nullptr;
 
-public:
+  public:
     void onCreate() override;
     void onFrame() override;
     void onTriggerBegin(Collider& other) override;
@@ -32,7 +32,7 @@ public:
     bool blocked() const { return isInCollider; }
     float speed() const { return currentSpeed; }
 
-private:
+  private:
     void forwardStep();
     // Share of `step` the hero can take before its body meets a barrier or a tree.
     float wallClearance(Vec3 step);

@@ -156,10 +156,22 @@ std::shared_ptr<const AnimGraph> makeHeroGraph() {
     g->addTransition("Idle", "mixamo_com").when("isRunning").blend(0.05f);
     g->addTransition("mixamo_com", "Idle").when("isRunning", M::IfNot).blend(0.1f);
     g->addTransition("mixamo_com", "Flying Kick").when("isKick").blend(0.05f);
-    g->addTransition("mixamo_com", "Flip").when("isFlip").when("Style", M::NotEqual, 1).blend(0.05f);
-    g->addTransition("mixamo_com", "Side Flip").when("isFlip").when("Style", M::Equals, 1).blend(0.05f);
-    g->addTransition("mixamo_com", "Slide").when("isSlide").when("Style", M::NotEqual, 1).blend(0.05f);
-    g->addTransition("mixamo_com", "Knee Slide").when("isSlide").when("Style", M::Equals, 1).blend(0.05f);
+    g->addTransition("mixamo_com", "Flip")
+        .when("isFlip")
+        .when("Style", M::NotEqual, 1)
+        .blend(0.05f);
+    g->addTransition("mixamo_com", "Side Flip")
+        .when("isFlip")
+        .when("Style", M::Equals, 1)
+        .blend(0.05f);
+    g->addTransition("mixamo_com", "Slide")
+        .when("isSlide")
+        .when("Style", M::NotEqual, 1)
+        .blend(0.05f);
+    g->addTransition("mixamo_com", "Knee Slide")
+        .when("isSlide")
+        .when("Style", M::Equals, 1)
+        .blend(0.05f);
     for (const char* s : {"Flying Kick", "Flip", "Side Flip", "Slide", "Knee Slide"}) exits(*g, s);
     return g;
 }
@@ -179,8 +191,8 @@ std::shared_ptr<const AnimGraph> makeEnemyGraph() {
                                      hold(Spine, {0, -10, 0}),
                                      [](float t, Pose& p) {
                                          float kick = t > 0.5f ? std::exp(-(t - 0.5f) * 12) : 0;
-                                         p.joints[RightUpperArm] =
-                                             p.joints[RightUpperArm] * angleAxis(-25 * kick, {1, 0, 0});
+                                         p.joints[RightUpperArm] = p.joints[RightUpperArm] *
+                                                                   angleAxis(-25 * kick, {1, 0, 0});
                                      },
                                  }));
     shooting.events.push_back({0.5f, "IndicationTrigger", "EnemyShoot"});
@@ -196,7 +208,10 @@ std::shared_ptr<const AnimGraph> makeEnemyGraph() {
 
     g->addTransition(kAnyState, "Falling").when("isDead").blend(0.1f);
     g->addTransition("Idle", "Shooting").when("isShooting").when("isRunning", M::IfNot).blend(0.1f);
-    g->addTransition("Running", "Shooting").when("isShooting").when("isRunning", M::IfNot).blend(0.1f);
+    g->addTransition("Running", "Shooting")
+        .when("isShooting")
+        .when("isRunning", M::IfNot)
+        .blend(0.1f);
     g->addTransition("Idle", "Running").when("isRunning").blend(0.1f);
     g->addTransition("Running", "Idle").when("isRunning", M::IfNot).blend(0.15f);
     // A chase interrupts the aim; once the enemy stands again it aims again.

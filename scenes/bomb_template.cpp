@@ -60,6 +60,8 @@ SceneObject& buildBomb(Scene& s) {
 
 }  // namespace
 
-Template bombTemplate() { return Template{"Bomb", [](Scene& s) -> SceneObject& { return buildBomb(s); }}; }
+Template bombTemplate() {
+    return Template{"Bomb", [](Scene& s) -> SceneObject& { return buildBomb(s); }};
+}
 
 }  // namespace kr

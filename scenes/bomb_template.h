@@ -4,7 +4,8 @@
 
 namespace kr {
 
-// A bomb ready to be placed under the level's bomb holder; the trigger's radius is the blast radius.
+// A bomb ready to be placed under the level's bomb holder; the trigger's radius is the blast
+// radius.
 Template bombTemplate();
 constexpr float kBombBlastRadius = 2.0f;
 

@@ -29,8 +29,9 @@ SceneObject& buildBullet(Scene& s, int type) {
         look.setLocalScale(type == 1 ? Vec3(0.16f, 0.16f, 0.34f) : Vec3(0.18f, 0.18f, 0.18f));
         auto& mr = look.addComponent<MeshRenderer>();
         mr.mesh = Mesh::sphere();
-        mr.sharedMaterial = s.system<MaterialTable>().get(type == 1 ? "bulletCurve" : "bullet",
-                                                          type == 1 ? Color(1, 0.35f, 0.9f) : Color(1, 0.8f, 0.15f));
+        mr.sharedMaterial = s.system<MaterialTable>().get(
+            type == 1 ? "bulletCurve" : "bullet",
+            type == 1 ? Color(1, 0.35f, 0.9f) : Color(1, 0.8f, 0.15f));
         auto& b = o->addComponent<Bullet>();
         // Right hand at chest height above the enemy's feet, clear of its capsules.
         b.SpawnDifference = {0.25f, 1.05f, 0.9f};
@@ -45,7 +46,8 @@ SceneObject& buildBullet(Scene& s, int type) {
 
 Template bulletTemplate(int type) {
     int t = type == 1 ? 1 : 0;
-    return Template{t == 1 ? "CurveBullet" : "Bullet", [t](Scene& s) -> SceneObject& { return buildBullet(s, t); }};
+    return Template{t == 1 ? "CurveBullet" : "Bullet",
+                    [t](Scene& s) -> SceneObject& { return buildBullet(s, t); }};
 }
 
 }  // namespace kr

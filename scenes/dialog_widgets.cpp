@@ -51,16 +51,16 @@ SceneObject& node(Scene& s, SceneObject* parent, const std::string& name, bool a
     return o;
 }
 
-UIImage& image(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
-               Color color, ImageShape shape, int order) {
+UIImage& image(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset,
+               Vec2 size, Color color, ImageShape shape, int order) {
     auto& img = place(node(s, parent, name).addComponent<UIImage>(), anchor, offset, size, order);
     img.color = color;
     img.shape = shape;
     return img;
 }
 
-UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-               Vec2 offset, Vec2 size, float fontSize, Color color, int order) {
+UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std::string& text,
+               Vec2 anchor, Vec2 offset, Vec2 size, float fontSize, Color color, int order) {
     auto& l = place(node(s, parent, name).addComponent<UILabel>(), anchor, offset, size, order);
     l.text = text;
     l.fontSize = fontSize;
@@ -68,8 +68,9 @@ UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std
     return l;
 }
 
-UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-                 Vec2 offset, Vec2 size, Color color, int order, std::function<void()> onClick) {
+UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const std::string& text,
+                 Vec2 anchor, Vec2 offset, Vec2 size, Color color, int order,
+                 std::function<void()> onClick) {
     auto& b = place(node(s, parent, name).addComponent<UIButton>(), anchor, offset, size, order);
     b.text = text;
     b.color = color;
@@ -89,8 +90,8 @@ SceneObject& addNotification(Scene& s, SceneObject* parent) {
         back.shape = ImageShape::RoundedRect;
         back.order = kPopupOrder;
         back.blocksPointer = false;
-        ui::label(s, &popup, "NotificationText", "", {0.5f, 0.42f}, {}, {420, 70}, 30, Color::white(),
-                  kPopupOrder + 1);
+        ui::label(s, &popup, "NotificationText", "", {0.5f, 0.42f}, {}, {420, 70}, 30,
+                  Color::white(), kPopupOrder + 1);
         popup.addComponent<PopupTimer>();
     });
     return popup;

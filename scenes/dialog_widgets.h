@@ -18,12 +18,13 @@ enum class ImageShape;
 
 namespace ui {
 SceneObject& node(Scene& s, SceneObject* parent, const std::string& name, bool active = true);
-UIImage& image(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
-               Color color, ImageShape shape, int order);
-UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-               Vec2 offset, Vec2 size, float fontSize, Color color, int order);
-UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-                 Vec2 offset, Vec2 size, Color color, int order, std::function<void()> onClick);
+UIImage& image(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset,
+               Vec2 size, Color color, ImageShape shape, int order);
+UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std::string& text,
+               Vec2 anchor, Vec2 offset, Vec2 size, float fontSize, Color color, int order);
+UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const std::string& text,
+                 Vec2 anchor, Vec2 offset, Vec2 size, Color color, int order,
+                 std::function<void()> onClick);
 }  // namespace ui
 
 inline constexpr int kPopupOrder = 400;

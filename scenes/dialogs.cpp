@@ -77,24 +77,26 @@ struct AdOverlayView : Component {
 // A dialog's back: a square-cornered panel with a light edge (the rounded shape rounds a
 // large panel into a blob).
 void addPanel(Scene& s, SceneObject& parent, const std::string& name, Vec2 size, int order) {
-    ui::image(s, &parent, name + "Edge", kCentre, {}, size + Vec2{6, 6}, kPanelEdge, ImageShape::Rect, order);
+    ui::image(s, &parent, name + "Edge", kCentre, {}, size + Vec2{6, 6}, kPanelEdge,
+              ImageShape::Rect, order);
     ui::image(s, &parent, name, kCentre, {}, size, kPanel, ImageShape::Rect, order);
 }
 
 template <class T>
-SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name, const std::string& text, float y) {
-    auto& b = ui::button(s, &panel, name, text + ": ON", kCentre, {0, y}, {320, 80}, kGood, kDialogOrder + 2,
-                         nullptr);
+SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name,
+                       const std::string& text, float y) {
+    auto& b = ui::button(s, &panel, name, text + ": ON", kCentre, {0, y}, {320, 80}, kGood,
+                         kDialogOrder + 2, nullptr);
     auto& sw = b.object().addComponent<T>();
     // The off mark covers the switch with its off look; it starts shown, since a stored value
     // other than 1 counts as off and leaves it so.
     sw.DisableObject = &ui::node(s, &b.object(), name + "Off");
-    ui::image(s, sw.DisableObject, name + "OffCover", kCentre, {0, y}, {320, 80}, kGreyDark, ImageShape::RoundedRect,
-              kDialogOrder + 3);
-    ui::label(s, sw.DisableObject, name + "OffText", text + ": OFF", kCentre, {0, y}, {300, 60}, 32, Color::white(),
-              kDialogOrder + 4);
-    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {125, y}, {44, 44}, kOff, ImageShape::Cross,
-              kDialogOrder + 4);
+    ui::image(s, sw.DisableObject, name + "OffCover", kCentre, {0, y}, {320, 80}, kGreyDark,
+              ImageShape::RoundedRect, kDialogOrder + 3);
+    ui::label(s, sw.DisableObject, name + "OffText", text + ": OFF", kCentre, {0, y}, {300, 60}, 32,
+              Color::white(), kDialogOrder + 4);
+    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {125, y}, {44, 44}, kOff,
+              ImageShape::Cross, kDialogOrder + 4);
     b.onClick = [&sw] { sw.Switch(); };
     return b.object();
 }
@@ -103,30 +105,30 @@ void addSettings(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) 
     SceneObject& panel = ui::node(s, root, "SettingsPanel", false);
     ui::image(s, &panel, "SettingsDim", kCentre, {}, kFull, kDim, ImageShape::Rect, kDialogOrder);
     addPanel(s, panel, "SettingsBack", {440, 460}, kDialogOrder + 1);
-    ui::label(s, &panel, "SettingsTitle", "Settings", kCentre, {0, -170}, {400, 60}, 40, Color::white(),
-              kDialogOrder + 2);
+    ui::label(s, &panel, "SettingsTitle", "Settings", kCentre, {0, -170}, {400, 60}, 40,
+              Color::white(), kDialogOrder + 2);
     d.soundSwitch = &addSwitch<Volume>(s, panel, "SoundSwitch", "Sound", -60);
     d.vibrationSwitch = &addSwitch<Vibrate>(s, panel, "VibrationSwitch", "Vibration", 40);
-    ui::button(s, &panel, "CloseSettings", "Close", kCentre, {0, 160}, {240, 70}, kAccent, kDialogOrder + 2,
-               [&gm] { gm.CloseSettings(); });
+    ui::button(s, &panel, "CloseSettings", "Close", kCentre, {0, 160}, {240, 70}, kAccent,
+               kDialogOrder + 2, [&gm] { gm.CloseSettings(); });
     d.settingsPanel = &panel;
     gm.SettingsUIObject = &panel;
 }
 
 void addConsent(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     SceneObject& screen = ui::node(s, root, "GDPRScreen", false);
-    ui::image(s, &screen, "GDPRBack", kCentre, {}, {2000, 2000}, {0.08f, 0.09f, 0.13f, 1}, ImageShape::Rect,
-              kConsentOrder);
-    ui::label(s, &screen, "GDPRTitle", "Your privacy", kCentre, {0, -220}, {480, 60}, 42, Color::white(),
-              kConsentOrder + 1);
-    ui::label(s, &screen, "GDPRText1", "We use data to show ads", kCentre, {0, -120}, {500, 40}, 26, Color::white(),
-              kConsentOrder + 1);
-    ui::label(s, &screen, "GDPRText2", "and to improve the game.", kCentre, {0, -80}, {500, 40}, 26, Color::white(),
-              kConsentOrder + 1);
-    ui::button(s, &screen, "PrivacyPolicy", "Privacy Policy", kCentre, {0, 20}, {320, 70}, {0.15f, 0.3f, 0.55f, 1},
-               kConsentOrder + 1, [&gm] { gm.OpenPrivacyPolicy(); });
-    ui::button(s, &screen, "AcceptGDPR", "Accept", kCentre, {0, 140}, {320, 90}, kGood, kConsentOrder + 1,
-               [&gm] { gm.AcceptGDPRSettings(); });
+    ui::image(s, &screen, "GDPRBack", kCentre, {}, {2000, 2000}, {0.08f, 0.09f, 0.13f, 1},
+              ImageShape::Rect, kConsentOrder);
+    ui::label(s, &screen, "GDPRTitle", "Your privacy", kCentre, {0, -220}, {480, 60}, 42,
+              Color::white(), kConsentOrder + 1);
+    ui::label(s, &screen, "GDPRText1", "We use data to show ads", kCentre, {0, -120}, {500, 40}, 26,
+              Color::white(), kConsentOrder + 1);
+    ui::label(s, &screen, "GDPRText2", "and to improve the game.", kCentre, {0, -80}, {500, 40}, 26,
+              Color::white(), kConsentOrder + 1);
+    ui::button(s, &screen, "PrivacyPolicy", "Privacy Policy", kCentre, {0, 20}, {320, 70},
+               {0.15f, 0.3f, 0.55f, 1}, kConsentOrder + 1, [&gm] { gm.OpenPrivacyPolicy(); });
+    ui::button(s, &screen, "AcceptGDPR", "Accept", kCentre, {0, 140}, {320, 90}, kGood,
+               kConsentOrder + 1, [&gm] { gm.AcceptGDPRSettings(); });
     d.consentScreen = &screen;
     gm.GDPRUIObject = &screen;
 }
@@ -138,46 +140,51 @@ void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     // The stars sit below the band where the message popup appears, so "Choose a star value"
     // does not hide them.
     addPanel(s, dialog, "RateUsBack", {480, 460}, kDialogOrder + 1);
-    ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -170}, {440, 60}, 36, Color::white(),
-              kDialogOrder + 2);
+    ui::label(s, &dialog, "RateUsTitle", "Enjoying the game?", kCentre, {0, -170}, {440, 60}, 36,
+              Color::white(), kDialogOrder + 2);
     for (int i = 1; i <= 5; ++i) {
         Vec2 at{float(i - 3) * 84.f, 10};
         std::string n = std::to_string(i);
-        auto& b = ui::button(s, &dialog, "Star" + n, "", kCentre, at, {76, 76}, {0.2f, 0.22f, 0.3f, 1},
-                             kDialogOrder + 2, [&stars, i] { stars.ClickedStar(i); });
-        ui::image(s, &b.object(), "StarUnlit" + n, kCentre, at, {64, 64}, kGrey, ImageShape::Star, kDialogOrder + 3);
-        auto& lit =
-            ui::image(s, &b.object(), "StarLit" + n, kCentre, at, {64, 64}, kGold, ImageShape::Star, kDialogOrder + 4);
+        auto& b =
+            ui::button(s, &dialog, "Star" + n, "", kCentre, at, {76, 76}, {0.2f, 0.22f, 0.3f, 1},
+                       kDialogOrder + 2, [&stars, i] { stars.ClickedStar(i); });
+        ui::image(s, &b.object(), "StarUnlit" + n, kCentre, at, {64, 64}, kGrey, ImageShape::Star,
+                  kDialogOrder + 3);
+        auto& lit = ui::image(s, &b.object(), "StarLit" + n, kCentre, at, {64, 64}, kGold,
+                              ImageShape::Star, kDialogOrder + 4);
         lit.object().setActive(false);
         stars.Stars.push_back(&lit.object());
     }
-    ui::button(s, &dialog, "RateConfirm", "Rate", kCentre, {0, 100}, {260, 80}, kGood, kDialogOrder + 2,
-               [&stars] { stars.ConfirmRating(); });
-    ui::button(s, &dialog, "RateClose", "Later", kCentre, {0, 180}, {200, 60}, kGrey, kDialogOrder + 2,
-               [&gm] { gm.CloseRateUs(); });
+    ui::button(s, &dialog, "RateConfirm", "Rate", kCentre, {0, 100}, {260, 80}, kGood,
+               kDialogOrder + 2, [&stars] { stars.ConfirmRating(); });
+    ui::button(s, &dialog, "RateClose", "Later", kCentre, {0, 180}, {200, 60}, kGrey,
+               kDialogOrder + 2, [&gm] { gm.CloseRateUs(); });
     d.rateUsDialog = &dialog;
     gm.RateUsUIObject = &dialog;
 }
 
 void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& d) {
-    d.settingsButton = &ui::button(s, menu, "SettingsButton", "Settings", {0, 0}, {90, 150}, {150, 64},
-                                   {0.25f, 0.27f, 0.35f, 1}, kMenuOrder, [&gm] { gm.OpenSettings(); })
-                            .object();
-    auto& shop = ui::button(s, menu, "ShopButton", "Skins", {1, 0}, {-90, 150}, {150, 64}, {0.55f, 0.3f, 0.8f, 1},
-                            kMenuOrder, [&gm] { gm.CustomizeSceneOpen(); });
+    d.settingsButton =
+        &ui::button(s, menu, "SettingsButton", "Settings", {0, 0}, {90, 150}, {150, 64},
+                    {0.25f, 0.27f, 0.35f, 1}, kMenuOrder, [&gm] { gm.OpenSettings(); })
+             .object();
+    auto& shop = ui::button(s, menu, "ShopButton", "Skins", {1, 0}, {-90, 150}, {150, 64},
+                            {0.55f, 0.3f, 0.8f, 1}, kMenuOrder, [&gm] { gm.CustomizeSceneOpen(); });
     d.shopButton = &shop.object();
     // Shown once the balance buys a skin; GameManager decides at scene load.
     d.costumeMark = &ui::node(s, &shop.object(), "CostumeMark", false);
-    ui::image(s, d.costumeMark, "CostumeMarkDot", {1, 0}, {-22, 126}, {34, 34}, kOff, ImageShape::Circle,
-              kMenuOrder + 1);
-    ui::label(s, d.costumeMark, "CostumeMarkText", "!", {1, 0}, {-22, 126}, {34, 34}, 26, Color::white(),
-              kMenuOrder + 2);
+    ui::image(s, d.costumeMark, "CostumeMarkDot", {1, 0}, {-22, 126}, {34, 34}, kOff,
+              ImageShape::Circle, kMenuOrder + 1);
+    ui::label(s, d.costumeMark, "CostumeMarkText", "!", {1, 0}, {-22, 126}, {34, 34}, 26,
+              Color::white(), kMenuOrder + 2);
     gm.CostumeExcelemationIndicator = d.costumeMark;
 }
 
-SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen, const std::string& name) {
-    auto& b = ui::button(s, screen, name, "Watch video", kCentre, {0, 150}, {320, 90}, {0.6f, 0.25f, 0.85f, 1},
-                         kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
+SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen,
+                             const std::string& name) {
+    auto& b =
+        ui::button(s, screen, name, "Watch video", kCentre, {0, 150}, {320, 90},
+                   {0.6f, 0.25f, 0.85f, 1}, kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
     auto& paid = b.object().addComponent<DisableButton>();
     paid.color = kGrey;
     gm.DisableVideoPlayForRewardButtons.push_back(&paid);
@@ -223,10 +230,13 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
         addMenuButtons(s, gm, setup.mainMenu ? setup.mainMenu : root, d);
         if (setup.winScreen) {
             d.rewardButtons.push_back(&addRewardButton(s, gm, setup.winScreen, "RewardButtonWin"));
-            gm.BonusCoinsCountShowText = &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre,
-                                                    {0, 85}, {300, 50}, 36, kGold, kMenuOrder + 6);
+            gm.BonusCoinsCountShowText =
+                &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre, {0, 85},
+                           {300, 50}, 36, kGold, kMenuOrder + 6);
         }
-        if (setup.loseScreen) d.rewardButtons.push_back(&addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
+        if (setup.loseScreen)
+            d.rewardButtons.push_back(
+                &addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
         addSettings(s, gm, root, d);
         addRateUs(s, gm, root, d);
         addConsent(s, gm, root, d);
@@ -249,24 +259,26 @@ SceneObject& addAdOverlay(Scene& s) {
     s.build([&] {
         auto& view = root.addComponent<AdOverlayView>();
         view.fullScreen = &ui::node(s, &root, "AdFullScreen", false);
-        ui::image(s, view.fullScreen, "AdBack", kCentre, {}, {2000, 2000}, {0.02f, 0.02f, 0.03f, 1}, ImageShape::Rect,
-                  kAdOrder);
-        view.title = &ui::label(s, view.fullScreen, "AdTitle", "", kCentre, {0, -80}, {480, 70}, 44, Color::white(),
-                                kAdOrder + 1);
-        view.info = &ui::label(s, view.fullScreen, "AdInfo", "", kCentre, {0, 10}, {480, 50}, 30, kGold, kAdOrder + 1);
+        ui::image(s, view.fullScreen, "AdBack", kCentre, {}, {2000, 2000}, {0.02f, 0.02f, 0.03f, 1},
+                  ImageShape::Rect, kAdOrder);
+        view.title = &ui::label(s, view.fullScreen, "AdTitle", "", kCentre, {0, -80}, {480, 70}, 44,
+                                Color::white(), kAdOrder + 1);
+        view.info = &ui::label(s, view.fullScreen, "AdInfo", "", kCentre, {0, 10}, {480, 50}, 30,
+                               kGold, kAdOrder + 1);
         view.hint = &ui::label(s, view.fullScreen, "AdHint", "", kCentre, {0, 70}, {480, 40}, 24,
                                {0.72f, 0.72f, 0.78f, 1}, kAdOrder + 1);
-        view.closeButton = &ui::button(s, view.fullScreen, "AdClose", "X", {1, 0}, {-50, 60}, {70, 70}, kGrey,
-                                       kAdOrder + 2, [&view] {
+        view.closeButton = &ui::button(s, view.fullScreen, "AdClose", "X", {1, 0}, {-50, 60},
+                                       {70, 70}, kGrey, kAdOrder + 2,
+                                       [&view] {
                                            if (AdService* sim = view.ads()) sim->closeOverlay();
                                        })
                                 .object();
         view.closeButton->setActive(false);
         view.banner = &ui::node(s, &root, "AdBanner", false);
-        ui::image(s, view.banner, "AdBannerStrip", {0.5f, 1}, {0, -45}, {540, 90}, {0, 0, 0, 1}, ImageShape::Rect,
-                  kBannerOrder);
-        ui::label(s, view.banner, "AdBannerText", "Ad  -  more games to play", {0.5f, 1}, {0, -45}, {520, 60}, 26,
-                  Color::white(), kBannerOrder + 1);
+        ui::image(s, view.banner, "AdBannerStrip", {0.5f, 1}, {0, -45}, {540, 90}, {0, 0, 0, 1},
+                  ImageShape::Rect, kBannerOrder);
+        ui::label(s, view.banner, "AdBannerText", "Ad  -  more games to play", {0.5f, 1}, {0, -45},
+                  {520, 60}, 26, Color::white(), kBannerOrder + 1);
     });
     return root;
 }

@@ -21,7 +21,7 @@ namespace {
 
 // A sprite effect that drifts and spins for its lifetime, fades over its last third, then ends.
 class Drift : public Component {
-public:
+  public:
     float lifetime = 1;
     Vec3 velocity;
     float spin = 0;  // degrees per second about up
@@ -40,18 +40,18 @@ public:
         if (age_ >= lifetime) object().destroy();
     }
 
-private:
+  private:
     SpriteRenderer* sprite_ = nullptr;
     float age_ = 0, startAlpha_ = -1;
 };
 
 // Ends an effect after a fixed time of game time (the holder of particle children).
 class EndAfter : public Component {
-public:
+  public:
     float seconds = 1;
     void onCreate() override { startRoutine(end()); }
 
-private:
+  private:
     Routine end() {
         co_await wait(seconds);
         object().destroy();
@@ -60,7 +60,7 @@ private:
 
 // A bullet trail is left where its bullet burst: it ends once it has stood still for a while.
 class EndWhenStill : public Component {
-public:
+  public:
     float stillSeconds = 0.5f;
     void onFrame() override {
         Vec3 p = object().position();
@@ -72,7 +72,7 @@ public:
         }
     }
 
-private:
+  private:
     Vec3 last_{1e9f, 1e9f, 1e9f};
     float still_ = 0;
 };
@@ -89,8 +89,8 @@ Template effect(std::string name, F fill) {
                     }};
 }
 
-ParticleSystem& particles(SceneObject& o, Color color, int count, float speed, float lifetime, float size,
-                          float gravity, float spread) {
+ParticleSystem& particles(SceneObject& o, Color color, int count, float speed, float lifetime,
+                          float size, float gravity, float spread) {
     auto& p = o.addComponent<ParticleSystem>();
     p.startColor = color;
     p.burstCount = count;

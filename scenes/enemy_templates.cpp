@@ -28,8 +28,8 @@ namespace {
 
 struct EnemyLook {
     const char* name;
-    float scale;       // of the figure
-    float speed;       // agent speed
+    float scale;  // of the figure
+    float speed;  // agent speed
     float viewRadius;
 };
 
@@ -38,8 +38,8 @@ constexpr EnemyLook kLooks[] = {
     {"EnemyScout", 1.12f, 2.2f, kEnemyViewRadius + 1.f},
 };
 
-SceneObject& mark(Scene& scene, SceneObject& parent, const char* name, SpriteShape shape, Vec3 at, Vec2 size,
-                  Color color, bool billboard) {
+SceneObject& mark(Scene& scene, SceneObject& parent, const char* name, SpriteShape shape, Vec3 at,
+                  Vec2 size, Color color, bool billboard) {
     SceneObject& m = scene.createObject(name, &parent);
     m.setLocalPosition(at);
     auto& s = m.addComponent<SpriteRenderer>();
@@ -103,7 +103,8 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     auto& lying = ragdoll.addComponent<FigureRenderer>();
     lying.scale = look.scale;
     lying.shadowRadius = 0;
-    lying.bodyMaterial = figure ? figure->bodyMaterial : level_materials::get(scene, level_materials::Enemy);
+    lying.bodyMaterial =
+        figure ? figure->bodyMaterial : level_materials::get(scene, level_materials::Enemy);
     auto& swap = ragdoll.addComponent<RagdollBody>();
     swap.standing = model.model;
     swap.standingFigure = figure;
@@ -113,14 +114,16 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& view = scene.createObject("View", &root);
     view.setLocalPosition({0, 0.05f, 0});
     auto& cone = view.addComponent<MeshRenderer>();
-    cone.sharedMaterial = scene.system<MaterialTable>().get("viewConeMaterial", Color(1.f, 0.92f, 0.3f, 0.45f));
+    cone.sharedMaterial =
+        scene.system<MaterialTable>().get("viewConeMaterial", Color(1.f, 0.92f, 0.3f, 0.45f));
     view.setActive(false);
 
-    SceneObject& found = mark(scene, root, "PlayerFoundMark", SpriteShape::Exclamation, {0, 2.3f * look.scale, 0},
-                              {0.5f, 0.5f}, Color(1.f, 0.85f, 0.1f, 1.f), true);
+    SceneObject& found =
+        mark(scene, root, "PlayerFoundMark", SpriteShape::Exclamation, {0, 2.3f * look.scale, 0},
+             {0.5f, 0.5f}, Color(1.f, 0.85f, 0.1f, 1.f), true);
     found.setActive(false);
-    SceneObject& ring = mark(scene, root, "CircularMark", SpriteShape::Ring, {0, 0.03f, 0}, {1.1f, 1.1f},
-                             Color(1.f, 0.2f, 0.2f, 0.9f), false);
+    SceneObject& ring = mark(scene, root, "CircularMark", SpriteShape::Ring, {0, 0.03f, 0},
+                             {1.1f, 1.1f}, Color(1.f, 0.2f, 0.2f, 0.9f), false);
 
     auto& body = root.addComponent<CapsuleCollider>();
     body.radius = 0.3f;

@@ -16,7 +16,8 @@ SceneObject& addHeroModel(Scene& scene, SceneObject& heroRoot,
                           const std::string& bodyMaterial = "playerMaterial");
 
 struct EnemyModel {
-    SceneObject* model = nullptr;     // child 0 of the enemy root: Animator, AnimationIndicators, figure
+    SceneObject* model =
+        nullptr;  // child 0 of the enemy root: Animator, AnimationIndicators, figure
     SceneObject* gunPoint = nullptr;  // follows the right hand; guns glue themselves to it
 };
 // Adds the enemy's model as the FIRST child of `enemyRoot` (call it before other children).

@@ -58,7 +58,8 @@ void decorate(Scene& scene, SceneObject& floor, int look) {
         for (float x : {-1.f, 1.f})
             for (float z : {-1.f, 1.f}) {
                 SceneObject& p = scene.createObject("Post", &floor);
-                p.setLocalPosition({x * (kFloorWidth / 2), kBarrierHeight / 2 + 0.15f, z * (kFloorLength / 2)});
+                p.setLocalPosition(
+                    {x * (kFloorWidth / 2), kBarrierHeight / 2 + 0.15f, z * (kFloorLength / 2)});
                 addRenderer(p, sizedCylinder({0.45f, kBarrierHeight / 2 + 0.15f, 0.45f}), material);
             }
     }
@@ -75,10 +76,14 @@ SceneObject& buildFloor(Scene& scene, int look) {
     fm.inActiveMaterial = inactive;
     fm.activeMaterial = level_materials::get(scene, level_materials::FloorActive);
     const float hx = kFloorWidth / 2, hz = kFloorLength / 2, y = kBarrierHeight / 2;
-    fm.BarrierRight = &barrier(scene, floor, "BarrierRight", {hx, y, 0}, {kBarrierWidth, kBarrierHeight, kFloorLength});
-    fm.BarrierLeft = &barrier(scene, floor, "BarrierLeft", {-hx, y, 0}, {kBarrierWidth, kBarrierHeight, kFloorLength});
-    fm.BarrierTop = &barrier(scene, floor, "BarrierTop", {0, y, hz}, {kFloorWidth, kBarrierHeight, kBarrierWidth});
-    fm.BarrierBottom = &barrier(scene, floor, "BarrierBottom", {0, y, -hz}, {kFloorWidth, kBarrierHeight, kBarrierWidth});
+    fm.BarrierRight = &barrier(scene, floor, "BarrierRight", {hx, y, 0},
+                               {kBarrierWidth, kBarrierHeight, kFloorLength});
+    fm.BarrierLeft = &barrier(scene, floor, "BarrierLeft", {-hx, y, 0},
+                              {kBarrierWidth, kBarrierHeight, kFloorLength});
+    fm.BarrierTop = &barrier(scene, floor, "BarrierTop", {0, y, hz},
+                             {kFloorWidth, kBarrierHeight, kBarrierWidth});
+    fm.BarrierBottom = &barrier(scene, floor, "BarrierBottom", {0, y, -hz},
+                                {kFloorWidth, kBarrierHeight, kBarrierWidth});
     SceneObject& confetti = scene.createObject("ConfettiObject", &floor);
     confettiBurst(scene, confetti, {-hx + 0.5f, 0.2f, hz - 0.5f}, hexToColor("FFD84D"));
     confettiBurst(scene, confetti, {hx - 0.5f, 0.2f, hz - 0.5f}, hexToColor("FF5A8C"));
@@ -93,7 +98,8 @@ SceneObject& buildFloor(Scene& scene, int look) {
 std::vector<Template> floorTemplates() {
     std::vector<Template> out;
     for (int look = 0; look < 3; ++look)
-        out.push_back({"Floor" + std::to_string(look), [look](Scene& s) -> SceneObject& { return buildFloor(s, look); }});
+        out.push_back({"Floor" + std::to_string(look),
+                       [look](Scene& s) -> SceneObject& { return buildFloor(s, look); }});
     return out;
 }
 

@@ -48,7 +48,8 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         manager.PlayerDeathSkullShow = skullTemplate();
         manager.skinnedMeshRenderer = model.getComponent<FigureRenderer>();
         // Ribbons from both feet and the hands; the theme recolours them.
-        const Vec3 trailPoints[] = {{-0.12f, 0.05f, 0}, {0.12f, 0.05f, 0}, {-0.3f, 0.85f, 0}, {0.3f, 0.85f, 0}};
+        const Vec3 trailPoints[] = {
+            {-0.12f, 0.05f, 0}, {0.12f, 0.05f, 0}, {-0.3f, 0.85f, 0}, {0.3f, 0.85f, 0}};
         for (Vec3 at : trailPoints) {
             SceneObject& t = scene.createObject("Trail", hero);
             t.setLocalPosition(at);
@@ -64,7 +65,8 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         // enemies, so entering it is the kick and nothing else (parkour, bombs) notices it.
         int enemyLayer = layers::nameToLayer("Enemy");
         if (enemyLayer < 0) enemyLayer = 10;
-        for (int l = 0; l < kLayerCount; ++l) layers::setCollision(kKickRangeLayer, l, l == enemyLayer);
+        for (int l = 0; l < kLayerCount; ++l)
+            layers::setCollision(kKickRangeLayer, l, l == enemyLayer);
         SceneObject& kick = scene.createObject("KickRange", hero);
         kick.layer = kKickRangeLayer;
         kick.setLocalPosition({0, 0.9f, 0.35f});

@@ -22,11 +22,11 @@ constexpr int kKickRangeLayer = 11;
 constexpr float kKickRange = 0.55f;  // radius of the trigger sphere ahead of the hero
 
 struct HeroSetup {
-    Vec3 position{0, 0, 0};                        // where the feet (the root) stand
-    float yaw = 0;                                 // degrees
+    Vec3 position{0, 0, 0};  // where the feet (the root) stand
+    float yaw = 0;           // degrees
     SceneObject* parent = nullptr;
-    std::string bodyMaterial = "playerMaterial";   // shared material name in the MaterialTable
-    bool active = true;                            // the level scene may create it inactive
+    std::string bodyMaterial = "playerMaterial";  // shared material name in the MaterialTable
+    bool active = true;                           // the level scene may create it inactive
 };
 
 // Builds the hero inside the caller's build (or its own). The returned object is the hero.

@@ -45,7 +45,8 @@ float signedAngle(float degrees) {
 int templateIndex(const std::vector<Template>& templates, const SceneObject& o) {
     std::string name = o.name;
     const std::string suffix = " (copy)";
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() >= suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
         name.resize(name.size() - suffix.size());
     for (size_t i = 0; i < templates.size(); ++i)
         if (templates[i].name == name) return int(i);
@@ -89,8 +90,10 @@ std::string levelLayoutJson(int32_t level) {
         if (GameManager* gm = levelGameManager(s))
             gm->placementObserver = [&, gm](SceneObject& o, int floor) {
                 floorOf[&o] = floor;
-                if (templateIndex(gm->Trees, o) >= 0) trees.push_back(&o);
-                else if (templateIndex(gm->Parkours, o) >= 0) pieces.push_back(&o);
+                if (templateIndex(gm->Trees, o) >= 0)
+                    trees.push_back(&o);
+                else if (templateIndex(gm->Parkours, o) >= 0)
+                    pieces.push_back(&o);
             };
         s.endBuild();
     });
@@ -109,7 +112,8 @@ std::string levelLayoutJson(int32_t level) {
     out += ", \"camera\": [" + num(signedAngle(e.x)) + ", " + num(signedAngle(e.y)) + ", " +
            num(signedAngle(e.z)) + "]";
     out += ",\n \"templates\": {\"floor\": " + std::to_string(gm.Floor.size()) +
-           ", \"enemy\": " + std::to_string(gm.Enemies.size()) + ", \"tree\": " + std::to_string(gm.Trees.size()) +
+           ", \"enemy\": " + std::to_string(gm.Enemies.size()) +
+           ", \"tree\": " + std::to_string(gm.Trees.size()) +
            ", \"parkour\": " + std::to_string(gm.Parkours.size()) + "}";
 
     out += ",\n \"floors\": [";
@@ -118,13 +122,15 @@ std::string levelLayoutJson(int32_t level) {
         auto* fm = fl.getComponent<FloorManager>();
         const Vec3 p = fl.position();
         out += f ? ",\n   " : "";
-        out += "{\"index\": " + std::to_string(f) + ", \"template\": " + std::to_string(templateIndex(gm.Floor, fl)) +
+        out += "{\"index\": " + std::to_string(f) +
+               ", \"template\": " + std::to_string(templateIndex(gm.Floor, fl)) +
                ", \"x\": " + num(p.x) + ", \"z\": " + num(p.z) + ", \"removed\": [";
         bool first = true;
-        const std::pair<const char*, SceneObject*> sides[] = {{"top", fm ? fm->BarrierTop : nullptr},
-                                                              {"bottom", fm ? fm->BarrierBottom : nullptr},
-                                                              {"left", fm ? fm->BarrierLeft : nullptr},
-                                                              {"right", fm ? fm->BarrierRight : nullptr}};
+        const std::pair<const char*, SceneObject*> sides[] = {
+            {"top", fm ? fm->BarrierTop : nullptr},
+            {"bottom", fm ? fm->BarrierBottom : nullptr},
+            {"left", fm ? fm->BarrierLeft : nullptr},
+            {"right", fm ? fm->BarrierRight : nullptr}};
         for (auto [side, barrier] : sides)
             if (barrier && !barrier->activeSelf()) {
                 out += std::string(first ? "" : ", ") + "\"" + side + "\"";
@@ -154,9 +160,10 @@ std::string levelLayoutJson(int32_t level) {
         const Vec3 p = t->position();
         out += first ? "" : ",\n   ";
         first = false;
-        out += "{\"floor\": " + std::to_string(floorOf[t]) + ", \"template\": " +
-               std::to_string(templateIndex(gm.Trees, *t)) + ", \"x\": " + num(p.x) + ", \"y\": " + num(p.y) +
-               ", \"z\": " + num(p.z) + ", \"yaw\": " + yaw(t->eulerAngles().y) +
+        out += "{\"floor\": " + std::to_string(floorOf[t]) +
+               ", \"template\": " + std::to_string(templateIndex(gm.Trees, *t)) +
+               ", \"x\": " + num(p.x) + ", \"y\": " + num(p.y) + ", \"z\": " + num(p.z) +
+               ", \"yaw\": " + yaw(t->eulerAngles().y) +
                ", \"swapped\": " + (coloursSwapped(*t) ? "true" : "false") + "}";
     }
     out += "]";
@@ -167,8 +174,9 @@ std::string levelLayoutJson(int32_t level) {
         const Vec3 p = pc->position();
         out += first ? "" : ",\n   ";
         first = false;
-        out += "{\"floor\": " + std::to_string(floorOf[pc]) + ", \"template\": " +
-               std::to_string(templateIndex(gm.Parkours, *pc)) + ", \"x\": " + num(p.x) + ", \"z\": " + num(p.z) +
+        out += "{\"floor\": " + std::to_string(floorOf[pc]) +
+               ", \"template\": " + std::to_string(templateIndex(gm.Parkours, *pc)) +
+               ", \"x\": " + num(p.x) + ", \"z\": " + num(p.z) +
                ", \"yaw\": " + yaw(pc->eulerAngles().y) + "}";
     }
     out += "]}\n";

@@ -22,20 +22,22 @@ void level_layers::registerNames() {
 std::shared_ptr<Material> level_materials::get(Scene& scene, const std::string& name) {
     // Theme 0's look, so a scene that never applies a theme still reads well.
     static const std::map<std::string, Color> initial = {
-        {Player, hexToColor("0085FF")},       {Enemy, hexToColor("FF0000")},
-        {Obstacle, hexToColor("58CCFF")},     {InActive, hexToColor("ACE5FF")},
-        {TreeDark, hexToColor("0F222A")},     {TreeLight, hexToColor("1D4455")},
-        {FloorActive, hexToColor("F4F6FA")},  {Parkour, hexToColor("FFFFFF")},
+        {Player, hexToColor("0085FF")},      {Enemy, hexToColor("FF0000")},
+        {Obstacle, hexToColor("58CCFF")},    {InActive, hexToColor("ACE5FF")},
+        {TreeDark, hexToColor("0F222A")},    {TreeLight, hexToColor("1D4455")},
+        {FloorActive, hexToColor("F4F6FA")}, {Parkour, hexToColor("FFFFFF")},
     };
     auto it = initial.find(name);
-    return scene.system<MaterialTable>().get(name, it == initial.end() ? Color::white() : it->second);
+    return scene.system<MaterialTable>().get(name,
+                                             it == initial.end() ? Color::white() : it->second);
 }
 
 namespace {
 
 using Key = std::tuple<int, float, float, float, float, float, float>;
 
-std::shared_ptr<Mesh> scaled(int kind, const std::shared_ptr<Mesh>& unit, Vec3 size, Vec3 offset = {}) {
+std::shared_ptr<Mesh> scaled(int kind, const std::shared_ptr<Mesh>& unit, Vec3 size,
+                             Vec3 offset = {}) {
     static std::map<Key, std::shared_ptr<Mesh>> cache;
     auto& slot = cache[Key{kind, size.x, size.y, size.z, offset.x, offset.y, offset.z}];
     if (!slot) {
@@ -49,12 +51,15 @@ std::shared_ptr<Mesh> scaled(int kind, const std::shared_ptr<Mesh>& unit, Vec3 s
 
 }  // namespace
 
-std::shared_ptr<Mesh> sizedBox(Vec3 size, Vec3 offset) { return scaled(0, Mesh::box(), size, offset); }
+std::shared_ptr<Mesh> sizedBox(Vec3 size, Vec3 offset) {
+    return scaled(0, Mesh::box(), size, offset);
+}
 std::shared_ptr<Mesh> sizedSphere(Vec3 size) { return scaled(1, Mesh::sphere(), size); }
 std::shared_ptr<Mesh> sizedCylinder(Vec3 size) { return scaled(2, Mesh::cylinder(), size); }
 std::shared_ptr<Mesh> sizedCone(Vec3 size) { return scaled(3, Mesh::cone(), size); }
 
-MeshRenderer& addRenderer(SceneObject& o, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material) {
+MeshRenderer& addRenderer(SceneObject& o, std::shared_ptr<Mesh> mesh,
+                          std::shared_ptr<Material> material) {
     auto& r = o.addComponent<MeshRenderer>();
     r.mesh = std::move(mesh);
     r.sharedMaterial = std::move(material);

@@ -46,7 +46,8 @@ std::shared_ptr<Mesh> sizedSphere(Vec3 size);
 std::shared_ptr<Mesh> sizedCylinder(Vec3 size);
 std::shared_ptr<Mesh> sizedCone(Vec3 size);
 
-MeshRenderer& addRenderer(SceneObject& o, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material);
+MeshRenderer& addRenderer(SceneObject& o, std::shared_ptr<Mesh> mesh,
+                          std::shared_ptr<Material> material);
 BoxCollider& addBox(SceneObject& o, Vec3 size, Vec3 center = {}, bool trigger = false);
 
 }  // namespace kr

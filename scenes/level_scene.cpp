@@ -42,8 +42,8 @@ const Color kPanel{0.08f, 0.09f, 0.14f, 0.82f};
 const Color kBackdrop{0.06f, 0.07f, 0.11f, 0.78f};
 
 template <class T>
-T& widget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
-          int order = 0) {
+T& widget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset,
+          Vec2 size, int order = 0) {
     SceneObject& o = scene.createObject(name, parent);
     auto& w = o.addComponent<T>();
     w.anchor = anchor;
@@ -53,8 +53,8 @@ T& widget(Scene& scene, SceneObject* parent, const std::string& name, Vec2 ancho
     return w;
 }
 
-UILabel& label(Scene& scene, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-               Vec2 offset, float fontSize, Color color, int order = 5) {
+UILabel& label(Scene& scene, SceneObject* parent, const std::string& name, const std::string& text,
+               Vec2 anchor, Vec2 offset, float fontSize, Color color, int order = 5) {
     auto& l = widget<UILabel>(scene, parent, name, anchor, offset, {500, fontSize * 1.5f}, order);
     l.text = text;
     l.fontSize = fontSize;
@@ -62,8 +62,9 @@ UILabel& label(Scene& scene, SceneObject* parent, const std::string& name, const
     return l;
 }
 
-UIButton& button(Scene& scene, SceneObject* parent, const std::string& name, const std::string& text, Vec2 anchor,
-                 Vec2 offset, Vec2 size, std::function<void()> onClick, int order = 10) {
+UIButton& button(Scene& scene, SceneObject* parent, const std::string& name,
+                 const std::string& text, Vec2 anchor, Vec2 offset, Vec2 size,
+                 std::function<void()> onClick, int order = 10) {
     auto& b = widget<UIButton>(scene, parent, name, anchor, offset, size, order);
     b.text = text;
     b.onClick = std::move(onClick);
@@ -71,13 +72,15 @@ UIButton& button(Scene& scene, SceneObject* parent, const std::string& name, con
 }
 
 // A full-screen result panel with its title and one button; starts hidden.
-std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name, const char* title,
-                                                Color titleColor, const char* buttonName, const char* buttonText,
+std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name,
+                                                const char* title, Color titleColor,
+                                                const char* buttonName, const char* buttonText,
                                                 std::function<void()> onClick) {
     SceneObject& screen = scene.createObject(name, &ui);
     widget<UIImage>(scene, &screen, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20).color = kPanel;
     label(scene, &screen, "Title", title, {0.5f, 0.3f}, {0, 0}, 52, titleColor, 21);
-    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96}, std::move(onClick), 22);
+    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96},
+                         std::move(onClick), 22);
     screen.setActive(false);
     return {&screen, &b};
 }
@@ -85,12 +88,14 @@ std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, c
 // The plate under the level name: the theme colours that name after the build, so the plate
 // turns light under a dark colour (theme 1's purple) and stays dark under the light ones.
 class ContrastPlate : public Component {
-public:
+  public:
     UILabel* label = nullptr;
     void onFirstFrame() override {
         auto* plate = object().getComponent<UIImage>();
         if (!plate || !label) return;
-        auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+        auto lin = [](float c) {
+            return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+        };
         const Color c = label->color;
         const float luminance = 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
         if (luminance < 0.18f) plate->color = Color(0.97f, 0.97f, 1.f, 0.9f);
@@ -100,7 +105,7 @@ public:
 // The praise word pops in on every kill (the flow toggles its object), then fades, so it does
 // not stay over the field and the result screens; real time, since kills slow the game down.
 class PraisePop : public Component {
-public:
+  public:
     UILabel* label = nullptr;
     UIImage* plate = nullptr;
     float fontSize = 64, hold = 0.7f, fade = 0.35f;
@@ -109,7 +114,7 @@ public:
         if (label && plate) startRoutine(play());
     }
 
-private:
+  private:
     void setAlpha(float a) {
         label->color.a = a;
         plate->color.a = kBackdrop.a * a;
@@ -126,8 +131,8 @@ private:
 };
 
 // A dark rounded plate under a label; it never takes presses.
-UIImage& backdrop(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 offset, Vec2 size,
-                  int order = 4) {
+UIImage& backdrop(Scene& scene, SceneObject* parent, const std::string& name, Vec2 anchor,
+                  Vec2 offset, Vec2 size, int order = 4) {
     auto& b = widget<UIImage>(scene, parent, name, anchor, offset, size, order);
     b.shape = ImageShape::RoundedRect;
     b.color = kBackdrop;
@@ -141,7 +146,8 @@ SceneObject& holder(Scene& scene, const char* name, bool active) {
     return h;
 }
 
-NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneObject* root, uint32_t obstacles) {
+NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneObject* root,
+                    uint32_t obstacles) {
     SceneObject& o = scene.createObject(name, &parent);
     auto& s = o.addComponent<NavSurface>();
     s.sourceRoot = root;
@@ -156,7 +162,8 @@ NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneOb
 
 // The fixed demo level: child 0 its floor, child 1 its enemy (at the world origin with zero
 // angles, the start pose a retry restores), last a hint shown while it is played.
-SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors, const std::vector<Template>& enemies) {
+SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors,
+                       const std::vector<Template>& enemies) {
     SceneObject& demo = scene.createObject("DemoLevel");
     SceneObject& floor = floors.front().build(scene);
     floor.setParent(&demo, false);
@@ -164,8 +171,8 @@ SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors, const 
     enemy.setParent(&demo, false);
     SceneObject& hint = scene.createObject("DemoHint", &demo);
     backdrop(scene, &hint, "HintBack", {0.5f, 0.18f}, {0, 0}, {524, 48}, 5);
-    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0}, 26,
-          Color::white(), 6);
+    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0},
+          26, Color::white(), 6);
     hint.setActive(false);
     demo.setActive(false);
     return demo;
@@ -246,16 +253,19 @@ void buildLevelScene(Scene& scene) {
         SceneObject& ui = scene.createObject("UI");
         SceneObject& hud = scene.createObject("HUD", &ui);
         UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
-        gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
+        gm.LeveGameUI =
+            &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
         levelPlate.object().addComponent<ContrastPlate>().label = gm.LeveGameUI;
         backdrop(scene, &hud, "CountBack", {0.5f, 0}, {0, 108}, {110, 40});
-        gm.EnemyCountUI = &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
+        gm.EnemyCountUI =
+            &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
         backdrop(scene, &hud, "CoinsBack", {1, 0}, {-72, 40}, {120, 48});
         auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-108, 40}, {28, 28}, 5);
         coinIcon.shape = ImageShape::Circle;
         coinIcon.color = hexToColor("FFC701");
         coinIcon.blocksPointer = false;
-        gm.TotalCoinsCountUI = &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
+        gm.TotalCoinsCountUI =
+            &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
         gm.TotalCoinsCountUI->size = {70, 45};
         SceneObject& praise = scene.createObject("AppreciationText", &hud);
         auto& praiseLabel = praise.addComponent<UILabel>();
@@ -286,28 +296,32 @@ void buildLevelScene(Scene& scene) {
         label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.655f}, {0, 0}, 64, Color::white());
         // A dark fill under the theme's soft play-label colour, with a light rim so it stands out
         // on every background.
-        auto& rim = widget<UIImage>(scene, &menu, "PlayButtonRim", {0.5f, 0.78f}, {0, 0}, {310, 110}, 9);
+        auto& rim =
+            widget<UIImage>(scene, &menu, "PlayButtonRim", {0.5f, 0.78f}, {0, 0}, {310, 110}, 9);
         rim.shape = ImageShape::RoundedRect;
         rim.color = Color(1, 1, 1, 0.9f);
         rim.blocksPointer = false;
-        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] { gm.StartGame(); })
-            .color = kTextDark;
-        auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0}, 38,
-                               Color::white(), 11);
+        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] {
+            gm.StartGame();
+        }).color = kTextDark;
+        auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0},
+                               38, Color::white(), 11);
         gm.PlayButtonTextUI = &playText.object();
         gm.MainMenuUI = &menu;
 
         // Result screens; both continue buttons go on through ReplayScene.
-        auto [win, continueButton] = resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
-                                                  "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
+        auto [win, continueButton] =
+            resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
+                         "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
         gm.LevelCompletedTapToContinueButton = continueButton;
-        auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0}, 24,
-                             Color::white(), 22);
+        auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0},
+                             24, Color::white(), 22);
         gm.LevelCompletedTapToContinueObject = &prompt.object();
         gm.ResultSuccessUI = win;
-        SceneObject* lose = resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
-                                         "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
-                                .first;
+        SceneObject* lose =
+            resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
+                         "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
+                .first;
         gm.ResultFailureUI = lose;
 
         LevelDialogsSetup ds;

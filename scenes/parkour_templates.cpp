@@ -13,19 +13,16 @@ namespace {
 
 struct PieceShape {
     const char* name;
-    Vec3 solid;     // size of the solid part
-    float height;   // y of the piece's centre above its floor
-    bool round;     // a cylinder lying along x instead of a box
+    Vec3 solid;    // size of the solid part
+    float height;  // y of the piece's centre above its floor
+    bool round;    // a cylinder lying along x instead of a box
 };
 
 // Flips jump over low solids; slides pass under raised bars (the trigger reaches the ground).
 constexpr PieceShape kShapes[] = {
-    {"FlipBox", {1.6f, 0.6f, 0.6f}, 0.3f, false},
-    {"SlideBar", {2.0f, 0.3f, 0.3f}, 1.15f, false},
-    {"FlipWall", {2.4f, 0.8f, 0.35f}, 0.4f, false},
-    {"SlideGate", {2.6f, 0.35f, 0.5f}, 1.2f, false},
-    {"FlipLog", {2.0f, 0.5f, 0.5f}, 0.25f, true},
-    {"SlidePipe", {2.2f, 0.4f, 0.4f}, 1.1f, true},
+    {"FlipBox", {1.6f, 0.6f, 0.6f}, 0.3f, false},   {"SlideBar", {2.0f, 0.3f, 0.3f}, 1.15f, false},
+    {"FlipWall", {2.4f, 0.8f, 0.35f}, 0.4f, false}, {"SlideGate", {2.6f, 0.35f, 0.5f}, 1.2f, false},
+    {"FlipLog", {2.0f, 0.5f, 0.5f}, 0.25f, true},   {"SlidePipe", {2.2f, 0.4f, 0.4f}, 1.1f, true},
 };
 
 SceneObject& buildPiece(Scene& scene, const PieceShape& shape) {
@@ -42,7 +39,8 @@ SceneObject& buildPiece(Scene& scene, const PieceShape& shape) {
     if (shape.round) {
         SceneObject& visual = scene.createObject("Visual", &piece);
         visual.setLocalEulerAngles({0, 0, 90});
-        addRenderer(visual, sizedCylinder({shape.solid.y, shape.solid.x / 2.f, shape.solid.z}), material);
+        addRenderer(visual, sizedCylinder({shape.solid.y, shape.solid.x / 2.f, shape.solid.z}),
+                    material);
     } else {
         addRenderer(piece, sizedBox(shape.solid), material);
     }
@@ -61,7 +59,8 @@ SceneObject& buildPiece(Scene& scene, const PieceShape& shape) {
 std::vector<Template> parkourTemplates() {
     std::vector<Template> out;
     for (const PieceShape& s : kShapes)
-        out.push_back({s.name, [&s](Scene& scene) -> SceneObject& { return buildPiece(scene, s); }});
+        out.push_back(
+            {s.name, [&s](Scene& scene) -> SceneObject& { return buildPiece(scene, s); }});
     return out;
 }
 

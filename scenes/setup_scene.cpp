@@ -18,14 +18,16 @@ void buildSetUpScene(Scene& scene) {
         auto& cam = scene.createObject("Main Camera");
         cam.addComponent<Camera>().backgroundColor = {0.08f, 0.09f, 0.13f, 1};
         scene.setMainCamera(&cam);
-        ui::label(scene, nullptr, "Title", "KICKRUN", {0.5f, 0.4f}, {}, {480, 90}, 72, {1.f, 0.8f, 0.1f, 1}, 10);
+        ui::label(scene, nullptr, "Title", "KICKRUN", {0.5f, 0.4f}, {}, {480, 90}, 72,
+                  {1.f, 0.8f, 0.1f, 1}, 10);
         SocialService* social = scene.engine().services.social;
         if (social && social->isInitialised()) {
             // Already up: it will not report back, so the player opens the level.
-            ui::button(scene, nullptr, "StartButton", "START", {0.5f, 0.6f}, {}, {300, 90}, {0.2f, 0.75f, 0.35f, 1},
-                       10, [&manager] { manager.OpenLevel(); });
+            ui::button(scene, nullptr, "StartButton", "START", {0.5f, 0.6f}, {}, {300, 90},
+                       {0.2f, 0.75f, 0.35f, 1}, 10, [&manager] { manager.OpenLevel(); });
         } else {
-            ui::label(scene, nullptr, "Loading", "Loading...", {0.5f, 0.55f}, {}, {300, 50}, 30, Color::white(), 10);
+            ui::label(scene, nullptr, "Loading", "Loading...", {0.5f, 0.55f}, {}, {300, 50}, 30,
+                      Color::white(), 10);
         }
         addAdOverlay(scene);
     });

@@ -29,17 +29,22 @@ constexpr int kCardOrder = 40;
 // One swatch colour per skin, so the cards tell the costumes apart.
 // Named and coloured after the costume piece each skin puts on the hero's figure.
 const Color kSkinColours[8] = {
-    {0.97f, 0.97f, 0.95f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1}, {0.1f, 0.1f, 0.12f, 1},
-    {1.0f, 0.8f, 0.1f, 1},  {0.6f, 0.05f, 0.05f, 1}, {0.1f, 0.5f, 0.2f, 1}, {1.0f, 1.0f, 0.6f, 1},
+    {0.97f, 0.97f, 0.95f, 1}, {0.9f, 0.1f, 0.1f, 1}, {0.9f, 0.78f, 0.4f, 1},
+    {0.1f, 0.1f, 0.12f, 1},   {1.0f, 0.8f, 0.1f, 1}, {0.6f, 0.05f, 0.05f, 1},
+    {0.1f, 0.5f, 0.2f, 1},    {1.0f, 1.0f, 0.6f, 1},
 };
 const Color kSelected{0.3f, 0.85f, 0.45f, 1};
-const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja", "Crown", "Horns", "Cap", "Halo"};
+const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja",
+                             "Crown",   "Horns",    "Cap",       "Halo"};
 
 // A padlock drawn from a ring (the shackle) over a rounded body.
-void addPadlock(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 at, int order) {
+void addPadlock(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 at,
+                int order) {
     const Color steel{0.85f, 0.86f, 0.9f, 1};
-    ui::image(s, parent, name + "Shackle", anchor, at + Vec2{0, -14}, {34, 34}, steel, ImageShape::Ring, order);
-    ui::image(s, parent, name + "Body", anchor, at + Vec2{0, 6}, {44, 34}, steel, ImageShape::RoundedRect, order);
+    ui::image(s, parent, name + "Shackle", anchor, at + Vec2{0, -14}, {34, 34}, steel,
+              ImageShape::Ring, order);
+    ui::image(s, parent, name + "Body", anchor, at + Vec2{0, 6}, {44, 34}, steel,
+              ImageShape::RoundedRect, order);
 }
 
 // The skin's swatch and name are on every card, so a locked card shows what it sells; the
@@ -49,18 +54,18 @@ SceneObject& addCard(Scene& s, int k) {
     Vec2 anchor{0.5f, row == 0 ? 0.645f : 0.822f};
     Vec2 at{float(col) * 128.f - 192.f, 0};
     std::string name = "Card" + std::to_string(k);
-    auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160}, {0.22f, 0.24f, 0.33f, 1}, kCardOrder,
-                              nullptr);
+    auto& button = ui::button(s, nullptr, name, "", anchor, at, {118, 160},
+                              {0.22f, 0.24f, 0.33f, 1}, kCardOrder, nullptr);
     SceneObject& card = button.object();
     auto& c = card.addComponent<Cards>();
     c.index = k;
     button.onClick = [&c] { c.ButtonPressed(); };
 
     c.SelectedObject = &ui::node(s, &card, name + "Selected");
-    ui::image(s, c.SelectedObject, name + "Frame", anchor, at, {128, 170}, kSelected, ImageShape::RoundedRect,
-              kCardOrder - 1);
-    ui::label(s, &card, name + "Name", kSkinNames[k], anchor, at + Vec2{0, -60}, {112, 30}, 20, Color::white(),
-              kCardOrder + 1);
+    ui::image(s, c.SelectedObject, name + "Frame", anchor, at, {128, 170}, kSelected,
+              ImageShape::RoundedRect, kCardOrder - 1);
+    ui::label(s, &card, name + "Name", kSkinNames[k], anchor, at + Vec2{0, -60}, {112, 30}, 20,
+              Color::white(), kCardOrder + 1);
     ui::image(s, &card, name + "Swatch", anchor, at + Vec2{0, -8}, {70, 70}, kSkinColours[k],
               ImageShape::RoundedRect, kCardOrder + 1);
 
@@ -69,11 +74,11 @@ SceneObject& addCard(Scene& s, int k) {
               {0.6f, 0.9f, 0.65f, 1}, kCardOrder + 1);
 
     c.LockedObject = &ui::node(s, &card, name + "Locked");
-    ui::image(s, c.LockedObject, name + "Veil", anchor, at + Vec2{0, -8}, {70, 70}, {0.05f, 0.05f, 0.08f, 0.55f},
-              ImageShape::RoundedRect, kCardOrder + 2);
+    ui::image(s, c.LockedObject, name + "Veil", anchor, at + Vec2{0, -8}, {70, 70},
+              {0.05f, 0.05f, 0.08f, 0.55f}, ImageShape::RoundedRect, kCardOrder + 2);
     addPadlock(s, c.LockedObject, name + "Lock", anchor, at + Vec2{0, -8}, kCardOrder + 3);
-    c.TextAmount = &ui::label(s, c.LockedObject, name + "Price", "", anchor, at + Vec2{0, 52}, {112, 36}, 26,
-                              {1.f, 0.8f, 0.1f, 1}, kCardOrder + 3);
+    c.TextAmount = &ui::label(s, c.LockedObject, name + "Price", "", anchor, at + Vec2{0, 52},
+                              {112, 36}, 26, {1.f, 0.8f, 0.1f, 1}, kCardOrder + 3);
     return card;
 }
 
@@ -101,7 +106,8 @@ void buildShopScene(Scene& s) {
         plate.setLocalScale({11, 0.6f, 11});
         auto& plateRenderer = plate.addComponent<MeshRenderer>();
         plateRenderer.mesh = Mesh::cylinder();
-        plateRenderer.sharedMaterial = s.system<MaterialTable>().get("turntable", {0.3f, 0.33f, 0.45f, 1});
+        plateRenderer.sharedMaterial =
+            s.system<MaterialTable>().get("turntable", {0.3f, 0.33f, 0.45f, 1});
         auto& confetti = s.createObject("Confetti");
         confetti.setPosition({0, 19, 0});
         auto& burst = confetti.addComponent<ParticleSystem>();
@@ -116,11 +122,12 @@ void buildShopScene(Scene& s) {
         spin.Cofetti = &confetti;
         shop.Player = &hero;
 
-        ui::label(s, nullptr, "ShopTitle", "Skins", {0.5f, 0}, {0, 60}, {300, 60}, 44, Color::white(), 30);
+        ui::label(s, nullptr, "ShopTitle", "Skins", {0.5f, 0}, {0, 60}, {300, 60}, 44,
+                  Color::white(), 30);
         shop.totalAmount = &ui::label(s, nullptr, "Balance", "", {1, 0}, {-90, 60}, {160, 56}, 36,
                                       {1.f, 0.8f, 0.1f, 1}, 30);
-        ui::button(s, nullptr, "BackButton", "Back", {0, 0}, {80, 60}, {130, 60}, {0.25f, 0.27f, 0.35f, 1}, 30,
-                   [&shop] { shop.OpenLevel(); });
+        ui::button(s, nullptr, "BackButton", "Back", {0, 0}, {80, 60}, {130, 60},
+                   {0.25f, 0.27f, 0.35f, 1}, 30, [&shop] { shop.OpenLevel(); });
         for (int k = 0; k < kSkinCount; ++k) shop.Cards.push_back(&addCard(s, k));
         shop.Notification = &addNotification(s, nullptr);
         addAdOverlay(s);

@@ -16,8 +16,8 @@ enum class Kind { Pine, Round, Double, Block };
 
 constexpr float kTrunk = 7.f;
 
-SceneObject& part(Scene& scene, SceneObject& tree, const char* name, Vec3 at, std::shared_ptr<Mesh> mesh,
-                  const char* material) {
+SceneObject& part(Scene& scene, SceneObject& tree, const char* name, Vec3 at,
+                  std::shared_ptr<Mesh> mesh, const char* material) {
     SceneObject& p = scene.createObject(name, &tree);
     p.setLocalPosition(at);
     addRenderer(p, std::move(mesh), level_materials::get(scene, material));
@@ -32,20 +32,24 @@ SceneObject& buildTree(Scene& scene, Kind kind, const std::string& name) {
     switch (kind) {
         case Kind::Pine:
             part(scene, tree, "Crown", {0, -0.6f, 0}, sizedCone({2.2f, 3.2f, 2.2f}), TreeLight);
-            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.6f, 0}, sizedCylinder({0.4f, kTrunk / 2, 0.4f}), TreeDark);
+            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.6f, 0},
+                 sizedCylinder({0.4f, kTrunk / 2, 0.4f}), TreeDark);
             break;
         case Kind::Round:
             part(scene, tree, "Crown", {0, 0.2f, 0}, sizedSphere({2.4f, 2.4f, 2.4f}), TreeLight);
-            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.6f, 0}, sizedCylinder({0.45f, kTrunk / 2, 0.45f}), TreeDark);
+            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.6f, 0},
+                 sizedCylinder({0.45f, kTrunk / 2, 0.45f}), TreeDark);
             break;
         case Kind::Double:
             part(scene, tree, "Top", {0, 0.8f, 0}, sizedSphere({1.5f, 1.5f, 1.5f}), TreeLight);
             part(scene, tree, "Bottom", {0, -0.4f, 0}, sizedSphere({2.2f, 1.9f, 2.2f}), TreeDark);
-            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.9f, 0}, sizedCylinder({0.4f, kTrunk / 2, 0.4f}), TreeDark);
+            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.9f, 0},
+                 sizedCylinder({0.4f, kTrunk / 2, 0.4f}), TreeDark);
             break;
         case Kind::Block:
             part(scene, tree, "Crown", {0, 0.2f, 0}, sizedBox({2.f, 2.f, 2.f}), TreeLight);
-            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.8f, 0}, sizedBox({0.45f, kTrunk, 0.45f}), TreeDark);
+            part(scene, tree, "Trunk", {0, -kTrunk / 2 - 0.8f, 0}, sizedBox({0.45f, kTrunk, 0.45f}),
+                 TreeDark);
             break;
     }
     // Crown and the tall trunk below it: the trees grow up from far below the platforms, so
@@ -63,8 +67,10 @@ SceneObject& buildTree(Scene& scene, Kind kind, const std::string& name) {
 
 std::vector<Template> treeTemplates() {
     std::vector<Template> out;
-    const std::pair<Kind, const char*> kinds[] = {
-        {Kind::Pine, "PineTree"}, {Kind::Round, "RoundTree"}, {Kind::Double, "DoubleTree"}, {Kind::Block, "BlockTree"}};
+    const std::pair<Kind, const char*> kinds[] = {{Kind::Pine, "PineTree"},
+                                                  {Kind::Round, "RoundTree"},
+                                                  {Kind::Double, "DoubleTree"},
+                                                  {Kind::Block, "BlockTree"}};
     for (auto [kind, name] : kinds) {
         std::string n = name;
         out.push_back({n, [kind, n](Scene& s) -> SceneObject& { return buildTree(s, kind, n); }});

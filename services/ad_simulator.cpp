@@ -92,7 +92,8 @@ void AdSimulator::show(Format& f, const std::string& unit) {
     if (it == f.slots.end() || it->second != Slot::Loaded)
         return failedToDisplay(f.rewarded, unit, kAdErrorNothingLoaded);
     it->second = Slot::Empty;  // a shown ad is used up
-    if (roll(options_.failDisplayRate)) return failedToDisplay(f.rewarded, unit, kAdErrorDisplayFailed);
+    if (roll(options_.failDisplayRate))
+        return failedToDisplay(f.rewarded, unit, kAdErrorDisplayFailed);
 
     overlay_ = AdOverlay{};
     overlay_.kind = f.rewarded ? AdOverlayKind::Rewarded : AdOverlayKind::Interstitial;
@@ -108,7 +109,9 @@ void AdSimulator::show(Format& f, const std::string& unit) {
 }
 
 void AdSimulator::loadInterstitial(const std::string& unit) { load(interstitial_, unit); }
-bool AdSimulator::isInterstitialReady(const std::string& unit) { return isReady(interstitial_, unit); }
+bool AdSimulator::isInterstitialReady(const std::string& unit) {
+    return isReady(interstitial_, unit);
+}
 void AdSimulator::showInterstitial(const std::string& unit) { show(interstitial_, unit); }
 void AdSimulator::loadRewarded(const std::string& unit) { load(rewarded_, unit); }
 bool AdSimulator::isRewardedReady(const std::string& unit) { return isReady(rewarded_, unit); }
@@ -124,7 +127,9 @@ bool AdSimulator::close() {
     }
     queue_.schedule(0, [this, unit = was.unit] { fire(cb_.rewardedHidden, unit); });
     if (was.rewardGranted && options_.rewardAfterClose)
-        queue_.schedule(0, [this, unit = was.unit] { fire(cb_.rewardedReward, unit, std::string("coins"), 1); });
+        queue_.schedule(0, [this, unit = was.unit] {
+            fire(cb_.rewardedReward, unit, std::string("coins"), 1);
+        });
     return true;
 }
 

@@ -30,19 +30,19 @@ inline constexpr int kAdErrorAlreadyShowing = -3;
 inline constexpr int kAdErrorDisplayFailed = -4;
 
 struct AdSimulatorOptions {
-    float readyDelay = 0.5f;       // initialise -> ready callback
-    float fillRate = 1.0f;         // chance a load succeeds, 0..1
-    float loadLatency = 0.5f;      // load -> loaded or failed
-    float failDisplayRate = 0.0f;  // chance a show of a loaded ad fails, 0..1
-    float rewardAfter = 5.0f;      // seconds of a rewarded video before its reward
-    float closeAfter = 1.0f;       // seconds before an interstitial can be closed
-    float bannerRefresh = 30.0f;   // seconds between banner reloads (and retries); 0: never
-    bool rewardAfterClose = false; // hold the reward until after the hidden callback
+    float readyDelay = 0.5f;        // initialise -> ready callback
+    float fillRate = 1.0f;          // chance a load succeeds, 0..1
+    float loadLatency = 0.5f;       // load -> loaded or failed
+    float failDisplayRate = 0.0f;   // chance a show of a loaded ad fails, 0..1
+    float rewardAfter = 5.0f;       // seconds of a rewarded video before its reward
+    float closeAfter = 1.0f;        // seconds before an interstitial can be closed
+    float bannerRefresh = 30.0f;    // seconds between banner reloads (and retries); 0: never
+    bool rewardAfterClose = false;  // hold the reward until after the hidden callback
     uint32_t seed = 1;
 };
 
 class AdSimulator : public AdService {
-public:
+  public:
     using Options = AdSimulatorOptions;
     explicit AdSimulator(Options options = {}, LogFn log = nullptr);
 
@@ -77,7 +77,7 @@ public:
     Options& options() { return options_; }
     size_t pendingCallbacks() const { return queue_.pending(); }
 
-private:
+  private:
     enum class Slot { Empty, Loading, Loaded };
     struct Format {
         bool rewarded;

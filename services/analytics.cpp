@@ -32,7 +32,8 @@ size_t utf8Length(const std::string& s, size_t i) {
     if (c < 0x80) return 1;
     if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
-        unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;  // no overlongs, no surrogates
+        unsigned lo = c == 0xE0 ? 0xA0 : 0x80,
+                 hi = c == 0xED ? 0x9F : 0xBF;  // no overlongs, no surrogates
         return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
     }
     if (c >= 0xF0 && c <= 0xF4) {
@@ -62,7 +63,7 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // A reader for exactly the lines toJsonLine writes (plus insignificant spaces).
 class LineReader {
-public:
+  public:
     explicit LineReader(const std::string& s) : s_(s) {}
 
     std::optional<AnalyticsEvent> event() {
@@ -95,9 +96,10 @@ public:
         return e;
     }
 
-private:
+  private:
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\r' || s_[pos_] == '\n'))
             ++pos_;
     }
     bool eat(char c) {
@@ -139,14 +141,30 @@ private:
             if (++pos_ >= s_.size()) return false;
             char esc = s_[pos_++];
             switch (esc) {
-                case '"': *out += '"'; break;
-                case '\\': *out += '\\'; break;
-                case '/': *out += '/'; break;
-                case 'b': *out += '\b'; break;
-                case 'f': *out += '\f'; break;
-                case 'n': *out += '\n'; break;
-                case 'r': *out += '\r'; break;
-                case 't': *out += '\t'; break;
+                case '"':
+                    *out += '"';
+                    break;
+                case '\\':
+                    *out += '\\';
+                    break;
+                case '/':
+                    *out += '/';
+                    break;
+                case 'b':
+                    *out += '\b';
+                    break;
+                case 'f':
+                    *out += '\f';
+                    break;
+                case 'n':
+                    *out += '\n';
+                    break;
+                case 'r':
+                    *out += '\r';
+                    break;
+                case 't':
+                    *out += '\t';
+                    break;
                 case 'u': {
                     uint32_t cp;
                     if (!hex4(&cp)) return false;
@@ -162,7 +180,8 @@ private:
                     appendUtf8(*out, cp);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
         }
         return false;
@@ -175,7 +194,8 @@ private:
             v > std::numeric_limits<int32_t>::max())
             return false;
         pos_ = size_t(r.ptr - s_.data());
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) return false;
+        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
+            return false;
         *out = int32_t(v);
         return true;
     }
@@ -201,7 +221,8 @@ private:
     static std::optional<std::time_t> isoTime(const std::string& t) {
         int y, mo, d, h, mi, s;
         char z = 0, tail = 0;
-        if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%c", &y, &mo, &d, &h, &mi, &s, &z, &tail) != 7 ||
+        if (std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%c", &y, &mo, &d, &h, &mi, &s, &z,
+                        &tail) != 7 ||
             z != 'Z' || t.size() != 20)
             return std::nullopt;
         return utcFromFields(y, mo, d, h, mi, s);
@@ -231,13 +252,27 @@ std::string jsonQuote(const std::string& text) {
             continue;
         }
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -270,7 +305,9 @@ std::string toJsonLine(const AnalyticsEvent& event) {
     return out;
 }
 
-std::optional<AnalyticsEvent> parseJsonLine(const std::string& line) { return LineReader(line).event(); }
+std::optional<AnalyticsEvent> parseJsonLine(const std::string& line) {
+    return LineReader(line).event();
+}
 
 void RecordingAnalytics::report(const std::string& name, const AnalyticsParams& params) {
     events_.push_back({name, params, clock_ ? clock_->nowUtc() : std::time(nullptr)});
@@ -303,8 +340,10 @@ bool JsonLinesAnalytics::append(const std::string& text) {
     std::filesystem::create_directories(dataDir_, ec);
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (!failing_) logLine(log_, "analytics", "cannot open " + path_ + ": " + std::strerror(errno) +
-                                                     "; events wait for the next flush");
+        if (!failing_)
+            logLine(log_, "analytics",
+                    "cannot open " + path_ + ": " + std::strerror(errno) +
+                        "; events wait for the next flush");
         return false;
     }
     off_t start = ::lseek(fd, 0, SEEK_END);
@@ -313,7 +352,8 @@ bool JsonLinesAnalytics::append(const std::string& text) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (!failing_) logLine(log_, "analytics", "cannot write " + path_ + ": " + std::strerror(errno));
+            if (!failing_)
+                logLine(log_, "analytics", "cannot write " + path_ + ": " + std::strerror(errno));
             // No half line: the whole batch is written again at the next flush.
             if (start >= 0) {
                 int r = ::ftruncate(fd, start);

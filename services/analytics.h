@@ -28,7 +28,7 @@ std::string toJsonLine(const AnalyticsEvent& event);
 std::optional<AnalyticsEvent> parseJsonLine(const std::string& line);
 
 class RecordingAnalytics : public AnalyticsService {
-public:
+  public:
     explicit RecordingAnalytics(Clock* clock = nullptr) : clock_(clock) {}
     void report(const std::string& name, const AnalyticsParams& params) override;
     void flush() override { ++flushes_, flushed_ = events_.size(); }
@@ -44,7 +44,7 @@ public:
         flushes_ = 0;
     }
 
-private:
+  private:
     Clock* clock_;
     std::vector<AnalyticsEvent> events_;
     int flushes_ = 0;
@@ -52,7 +52,7 @@ private:
 };
 
 class JsonLinesAnalytics : public AnalyticsService {
-public:
+  public:
     // Events waiting for a file that cannot be written are kept up to this many.
     static constexpr size_t kMaxPending = 10000;
 
@@ -68,7 +68,7 @@ public:
     size_t written() const { return written_; }
     size_t dropped() const { return dropped_; }
 
-private:
+  private:
     bool append(const std::string& text);
 
     std::string dataDir_;

@@ -8,7 +8,7 @@
 namespace kr {
 
 class CallbackQueue {
-public:
+  public:
     // Runs `fn` at the first update at least `delaySeconds` from now.
     void schedule(double delaySeconds, std::function<void()> fn);
     // Advances the clock and runs what is due, in due-time order then scheduling order.
@@ -19,7 +19,7 @@ public:
     size_t pending() const { return items_.size(); }
     void clear() { items_.clear(); }
 
-private:
+  private:
     struct Item {
         double due;
         uint64_t seq;

@@ -16,11 +16,12 @@ std::unique_ptr<LocalServices> LocalServices::create(const std::string& dataDir,
     SqliteSettingsStore::Options settingsOptions = options.settings;
     if (!settingsOptions.log) settingsOptions.log = tagged(options.log, "settings");
     s->settings_ = std::make_unique<SqliteSettingsStore>(dataDir, settingsOptions);
-    s->analytics_ = std::make_unique<JsonLinesAnalytics>(dataDir, &s->clock_, tagged(options.log, "analytics"));
+    s->analytics_ =
+        std::make_unique<JsonLinesAnalytics>(dataDir, &s->clock_, tagged(options.log, "analytics"));
     s->ads_ = std::make_unique<AdSimulator>(options.ads, tagged(options.log, "ads"));
     s->social_ = std::make_unique<SocialSimulator>(options.social, tagged(options.log, "social"));
-    s->haptics_ =
-        std::make_unique<RecordingHaptics>(options.logHaptics ? tagged(options.log, "haptics") : nullptr);
+    s->haptics_ = std::make_unique<RecordingHaptics>(
+        options.logHaptics ? tagged(options.log, "haptics") : nullptr);
     s->urls_ = std::make_unique<SystemUrlOpener>(options.urlProgram, tagged(options.log, "url"));
     s->reachability_.setOverride(options.reachable);
     if (options.seed) s->random_.seed(*options.seed);

@@ -12,8 +12,8 @@
 #include "services/analytics.h"
 #include "services/log.h"
 #include "services/service_options.h"
-#include "services/social_simulator.h"
 #include "services/settings_store.h"
+#include "services/social_simulator.h"
 #include "services/system_services.h"
 
 namespace kr {
@@ -22,15 +22,15 @@ struct LocalServicesOptions {
     SqliteSettingsStore::Options settings;
     AdSimulatorOptions ads;
     SocialSimulatorOptions social;
-    std::optional<bool> reachable;     // set: answer this instead of asking the system
-    std::optional<uint32_t> seed;      // set: the game's random source is repeatable
+    std::optional<bool> reachable;  // set: answer this instead of asking the system
+    std::optional<uint32_t> seed;   // set: the game's random source is repeatable
     std::string urlProgram = "xdg-open";
-    bool logHaptics = false;           // a line per haptic on stderr
-    LogFn log;                         // null: stderr
+    bool logHaptics = false;  // a line per haptic on stderr
+    LogFn log;                // null: stderr
 };
 
 class LocalServices {
-public:
+  public:
     static std::unique_ptr<LocalServices> create(const std::string& dataDir,
                                                  const LocalServicesOptions& options = {});
 
@@ -48,7 +48,7 @@ public:
     Random& random() { return random_; }
     const std::string& dataDir() const { return dataDir_; }
 
-private:
+  private:
     LocalServices() = default;
 
     std::string dataDir_;

@@ -100,9 +100,11 @@ std::string parseServiceOptions(std::vector<std::string>& args, LocalServicesOpt
             }
             double v = 0;
             if (!parseNumber(value, n.integer, &v))
-                return name + ": '" + value + "' is not " + (n.integer ? "a whole number" : "a number");
+                return name + ": '" + value + "' is not " +
+                       (n.integer ? "a whole number" : "a number");
             if (v < n.min || v > n.max)
-                return name + ": " + value + " is outside " + trimmed(n.min) + " to " + trimmed(n.max);
+                return name + ": " + value + " is outside " + trimmed(n.min) + " to " +
+                       trimmed(n.max);
             n.set(out, v);
             taken = true;
         }

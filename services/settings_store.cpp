@@ -123,8 +123,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::tryOpen(std::string* reason
             return OpenResult::BadFile;
         }
     }
-    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         *reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         return OpenResult::Unavailable;
@@ -139,8 +139,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::tryOpen(std::string* reason
     char* err = nullptr;
     rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, &err);
     if (rc == SQLITE_OK) {
-        const char* sync = options_.sync == Sync::Full ? "PRAGMA synchronous=FULL"
-                                                       : "PRAGMA synchronous=NORMAL";
+        const char* sync =
+            options_.sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
         rc = sqlite3_exec(db_, sync, nullptr, nullptr, &err);
     }
     if (rc != SQLITE_OK) {
@@ -194,8 +194,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::checkSchema(std::string* re
 
     if (objects == 0 && appId == 0) {
         // IF NOT EXISTS: another copy of the game may have just created it.
-        std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateSql + "; PRAGMA application_id=" +
-                          std::to_string(kApplicationId) +
+        std::string sql = std::string("BEGIN IMMEDIATE; ") + kCreateSql +
+                          "; PRAGMA application_id=" + std::to_string(kApplicationId) +
                           "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT";
         char* err = nullptr;
         rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
@@ -260,7 +260,8 @@ bool SqliteSettingsStore::moveAside(std::string* reason) {
     std::string base = path_ + ".bad-" + utcStamp();
     std::string target = base;
     std::error_code ec;
-    for (int i = 2; fs::exists(target, ec) && i < 1000; ++i) target = base + "-" + std::to_string(i);
+    for (int i = 2; fs::exists(target, ec) && i < 1000; ++i)
+        target = base + "-" + std::to_string(i);
     fs::rename(path_, target, ec);
     if (ec) {
         *reason = ec.message();

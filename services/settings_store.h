@@ -18,7 +18,7 @@ struct sqlite3_stmt;
 namespace kr {
 
 class MemorySettingsStore : public SettingsStore {
-public:
+  public:
     int32_t getInt(const std::string& key, int32_t def = 0) override;
     void setInt(const std::string& key, int32_t value) override;
     std::string getString(const std::string& key, const std::string& def = "") override;
@@ -28,7 +28,7 @@ public:
     void erase(const std::string& key) { values_.erase(key); }
     size_t size() const { return values_.size(); }
 
-private:
+  private:
     std::map<std::string, std::variant<int32_t, std::string>> values_;
 };
 
@@ -37,7 +37,7 @@ private:
 // A file that is not a settings database is moved aside and the store starts fresh; a file
 // that cannot be opened or is locked leaves the store working in memory for this run.
 class SqliteSettingsStore : public SettingsStore {
-public:
+  public:
     enum class Sync { Normal, Full };
     struct Options {
         std::string fileName = "settings.db";
@@ -64,7 +64,7 @@ public:
     // Where a damaged file was moved at open; empty if none was.
     const std::string& movedAsideTo() const { return movedAside_; }
 
-private:
+  private:
     enum class OpenResult { Ok, BadFile, Unavailable };
     void open(const std::string& dataDir);
     OpenResult tryOpen(std::string* reason);

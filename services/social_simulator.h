@@ -16,14 +16,15 @@ struct SocialSimulatorOptions {
 };
 
 class SocialSimulator : public SocialService {
-public:
+  public:
     using Options = SocialSimulatorOptions;
     explicit SocialSimulator(Options options = {}, LogFn log = nullptr)
         : options_(options), log_(std::move(log)) {}
 
     bool isInitialised() const override { return initialised_; }
     // A call while one is running is ignored; after a finished one it reports again.
-    void initialise(std::function<void()> onDone, std::function<void(bool shown)> onVisibility) override;
+    void initialise(std::function<void()> onDone,
+                    std::function<void(bool shown)> onVisibility) override;
     void activateApp() override;
     void update(float unscaledSeconds) override { queue_.update(unscaledSeconds); }
 
@@ -33,7 +34,7 @@ public:
     int activations() const { return activations_; }
     Options& options() { return options_; }
 
-private:
+  private:
     Options options_;
     LogFn log_;
     CallbackQueue queue_;

@@ -51,8 +51,10 @@ bool SystemReachability::reachable() {
 
 const char* hapticName(HapticKind kind) {
     switch (kind) {
-        case HapticKind::MediumImpact: return "medium impact";
-        case HapticKind::Selection: return "selection";
+        case HapticKind::MediumImpact:
+            return "medium impact";
+        case HapticKind::Selection:
+            return "selection";
     }
     return "unknown";
 }
@@ -71,7 +73,8 @@ bool isOpenableUrl(const std::string& url) {
     size_t colon = url.find(':');
     if (colon == std::string::npos) return false;
     std::string scheme;
-    for (size_t i = 0; i < colon; ++i) scheme += char(std::tolower(static_cast<unsigned char>(url[i])));
+    for (size_t i = 0; i < colon; ++i)
+        scheme += char(std::tolower(static_cast<unsigned char>(url[i])));
     if (scheme != "http" && scheme != "https") return false;
     // Needs a host after "//"; an opener given "https:foo" would guess.
     if (url.compare(colon, 3, "://") != 0 || url.size() == colon + 3) return false;
@@ -84,7 +87,9 @@ bool isOpenableUrl(const std::string& url) {
 
 bool isStorePageUrl(const std::string& url) {
     static const std::string prefix = "market://details?id=";
-    if (url.size() > 256 || url.compare(0, prefix.size(), prefix) != 0 || url.size() == prefix.size()) return false;
+    if (url.size() > 256 || url.compare(0, prefix.size(), prefix) != 0 ||
+        url.size() == prefix.size())
+        return false;
     // A package identifier: letters, digits, '.' and '_' only, so the address is safe to log.
     for (size_t i = prefix.size(); i < url.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(url[i]);
@@ -109,7 +114,8 @@ bool SystemUrlOpener::open(const std::string& url) {
     if (!isOpenableUrl(url)) {
         // A store page is for a phone's app store; a desktop has none to hand it to.
         if (isStorePageUrl(url))
-            logLine(log_, "url", "no app store on this computer; the store page " + url + " is not opened");
+            logLine(log_, "url",
+                    "no app store on this computer; the store page " + url + " is not opened");
         else
             logLine(log_, "url", "not opening an address that is not a plain http or https one");
         return false;

@@ -1,9 +1,10 @@
 #pragma once
 // The device-side services of the desktop build: UTC clock, reachability, haptics and the URL
 // opener, each with the settable or recording form tests use.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/services.h"
@@ -12,37 +13,37 @@
 namespace kr {
 
 class SystemClock : public Clock {
-public:
+  public:
     std::time_t nowUtc() override;
 };
 
 // A clock that only moves when told to.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(std::time_t start = 1'798'000'000) : now_(start) {}
     std::time_t nowUtc() override { return now_; }
     void set(std::time_t t) { now_ = t; }
     void advance(std::time_t seconds) { now_ += seconds; }
 
-private:
+  private:
     std::time_t now_;
 };
 
 // Reachable when a non-loopback interface is up and running with a routable address.
 // An override (tests, --offline) answers instead of the system.
 class SystemReachability : public Reachability {
-public:
+  public:
     bool reachable() override;
     void setOverride(std::optional<bool> value) { override_ = value; }
     const std::optional<bool>& override() const { return override_; }
 
-private:
+  private:
     std::optional<bool> override_;
 };
 
 // No vibration motor on a desktop: haptics are recorded, and logged when a log is given.
 class RecordingHaptics : public HapticService {
-public:
+  public:
     explicit RecordingHaptics(LogFn log = nullptr) : log_(std::move(log)) {}
     void play(HapticKind kind) override;
     void setEnabled(bool on) override { enabled_ = on; }
@@ -56,7 +57,7 @@ public:
         suppressed_ = 0;
     }
 
-private:
+  private:
     LogFn log_;
     bool enabled_ = true;
     std::vector<HapticKind> played_;
@@ -74,7 +75,7 @@ bool isStorePageUrl(const std::string& url);
 
 // Starts the system's opener with the address as its one argument (no shell involved).
 class SystemUrlOpener : public UrlOpener {
-public:
+  public:
     explicit SystemUrlOpener(std::string program = "xdg-open", LogFn log = nullptr)
         : program_(std::move(program)), log_(std::move(log)) {}
     ~SystemUrlOpener() override;
@@ -82,7 +83,7 @@ public:
     // Reaps openers that have ended; returns how many are still running.
     size_t reap();
 
-private:
+  private:
     std::string program_;
     LogFn log_;
     std::vector<pid_t> children_;
@@ -90,7 +91,7 @@ private:
 
 // Records every address asked for; answers as a real opener would for its form.
 class RecordingUrlOpener : public UrlOpener {
-public:
+  public:
     bool open(const std::string& url) override {
         requested.push_back(url);
         return isOpenableUrl(url);

@@ -17,7 +17,7 @@
 namespace kr {
 
 class Animator : public Component {
-public:
+  public:
     std::shared_ptr<const AnimGraph> graph;
     float speed = 1;  // multiplies every state's speed
 
@@ -54,7 +54,7 @@ public:
     void onDeactivate() override;
     void onFrame() override;
 
-private:
+  private:
     struct Playing {
         int state = -1;
         float time = 0;

@@ -14,7 +14,7 @@ constexpr float kTwoPi = 6.2831853f;
 
 // Fixed noise so every run sounds (and tests) the same.
 class Noise {
-public:
+  public:
     float next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
@@ -22,7 +22,7 @@ public:
         return float(state_) / float(UINT32_MAX) * 2.f - 1.f;
     }
 
-private:
+  private:
     uint32_t state_ = 0x9e3779b9u;
 };
 

@@ -8,12 +8,12 @@
 namespace kr {
 
 class AudioListener : public Component {
-public:
+  public:
     void onCreate() override;
 };
 
 class ListenerSystem : public LiveRegistry<ListenerSystem, AudioListener> {
-public:
+  public:
     using LiveRegistry::LiveRegistry;
 };
 

@@ -10,7 +10,7 @@
 namespace kr {
 
 class AudioSource : public Component {
-public:
+  public:
     std::shared_ptr<const AudioClip> clip;
     float volume = 1;  // 0..1
     bool loop = false;
@@ -38,20 +38,20 @@ public:
     // Moves playback on without sound (no device is mixing).
     void advance(float seconds);
 
-private:
+  private:
     double cursor_ = 0;  // in clip samples
     bool playing_ = false;
 };
 
 // Keeps playback time when nothing mixes (headless, no device), so one-shots still end.
 class AudioSystem : public LiveRegistry<AudioSystem, AudioSource> {
-public:
+  public:
     using LiveRegistry::LiveRegistry;
     // The mix of this frame was made; the mix is then the clock.
     void noteMixed(uint64_t frame) { mixedFrame_ = frame; }
     void frameUpdate(float seconds) override;
 
-private:
+  private:
     static constexpr uint64_t kNever = ~uint64_t(0);
     uint64_t mixedFrame_ = kNever;
 };

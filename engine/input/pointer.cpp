@@ -15,7 +15,8 @@ void Pointer::beginFrame() {
                 if (held_) released_ = true;
                 held_ = false;
                 break;
-            case Kind::Move: break;
+            case Kind::Move:
+                break;
         }
     }
     events_.clear();

@@ -7,7 +7,7 @@
 namespace kr {
 
 class Pointer {
-public:
+  public:
     // State for the current frame.
     bool pressed() const { return pressed_; }    // went down this frame
     bool released() const { return released_; }  // went up this frame
@@ -20,7 +20,7 @@ public:
     void release(Vec2 at) { events_.push_back({Kind::Up, at}); }
     void beginFrame();
 
-private:
+  private:
     enum class Kind { Down, Move, Up };
     struct Event {
         Kind kind;

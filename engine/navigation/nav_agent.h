@@ -12,7 +12,7 @@ namespace kr {
 struct NavMeshData;
 
 class NavAgent : public Component {
-public:
+  public:
     float speed = 3.5f;          // metres per second
     float angularSpeed = 120;    // degrees per second the object's yaw turns towards its motion
     float acceleration = 8;      // metres per second squared
@@ -40,7 +40,7 @@ public:
     void onActivate() override;
     void onDeactivate() override;
 
-private:
+  private:
     friend class NavigationSystem;
     NavMeshData* data_ = nullptr;  // the surface's data the agent is in, or null
     int index_ = -1;               // crowd slot

@@ -8,7 +8,7 @@
 namespace kr {
 
 class NavGeometry {
-public:
+  public:
     enum Kind : uint8_t { Obstacle = 0, Ground = 1 };
 
     // A box of `size` around `center` in the frame of `frame` (which may scale).
@@ -29,7 +29,7 @@ public:
     Vec3 boundsMax() const { return max_; }
     void clear();
 
-private:
+  private:
     int vertex(Vec3 p);
     std::vector<float> verts_;
     std::vector<int> tris_;

@@ -1,7 +1,7 @@
 #include "engine/navigation/nav_surface.h"
 
-#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_mesh_data.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"

@@ -15,7 +15,7 @@ class NavGeometry;
 struct NavMeshData;
 
 class NavSurface : public Component {
-public:
+  public:
     NavSurface();
     ~NavSurface() override;
 
@@ -41,7 +41,7 @@ public:
 
     void onDestroy() override;
 
-private:
+  private:
     friend class NavigationSystem;
     std::unique_ptr<NavMeshData> data_;
     std::string error_;

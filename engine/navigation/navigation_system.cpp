@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_mesh_data.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/scene/scene.h"

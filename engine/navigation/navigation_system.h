@@ -18,7 +18,7 @@ class NavSurface;
 struct NavMeshData;
 
 class NavigationSystem : public SceneSystem {
-public:
+  public:
     explicit NavigationSystem(Scene& scene);
     ~NavigationSystem() override;
 
@@ -30,7 +30,7 @@ public:
     const std::vector<NavSurface*>& surfaces() const { return surfaces_; }
     int agentCount() const { return int(agents_.size()); }
 
-private:
+  private:
     friend class NavSurface;
     friend class NavAgent;
     bool build(NavSurface& surface);

@@ -20,7 +20,7 @@ class SceneObject;
 struct Time;
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -67,7 +67,7 @@ public:
 
     enum Tick : uint8_t { TickFrame = 1, TickAfterFrame = 2, TickPhysics = 4 };
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     friend class Engine;
@@ -93,7 +93,8 @@ private:
 template <class T>
 constexpr uint8_t ticksOf() {
     uint8_t t = 0;
-    if constexpr (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) t |= Component::TickFrame;
+    if constexpr (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>)
+        t |= Component::TickFrame;
     if constexpr (!std::is_same_v<decltype(&T::afterFrame), void (Component::*)()>)
         t |= Component::TickAfterFrame;
     if constexpr (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>)

@@ -16,7 +16,7 @@ namespace kr {
 using SceneBuilder = std::function<void(Scene&)>;
 
 class Engine {
-public:
+  public:
     explicit Engine(Services services = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -56,7 +56,7 @@ public:
     void unregisterComponent(Component& c);
     void queueFirstFrame(Component& c);
 
-private:
+  private:
     void runFirstFrames();
     void runTicks(std::vector<Component*>& list, void (Component::*hook)());
     void endOfFrame();

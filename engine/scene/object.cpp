@@ -128,9 +128,7 @@ Vec3 SceneObject::lossyScale() const {
     return parent_ ? kr::scale(parent_->lossyScale(), localScale_) : localScale_;
 }
 
-void SceneObject::setPosition(Vec3 p) {
-    setLocalPosition(parent_ ? parent_->worldToLocal(p) : p);
-}
+void SceneObject::setPosition(Vec3 p) { setLocalPosition(parent_ ? parent_->worldToLocal(p) : p); }
 
 void SceneObject::setRotation(Quat q) {
     setLocalRotation(parent_ ? inverse(parent_->rotation()) * q : q);
@@ -141,7 +139,9 @@ void SceneObject::setPositionAndRotation(Vec3 p, Quat q) {
     setRotation(q);
 }
 
-Vec3 SceneObject::worldToLocal(Vec3 p) const { return localToWorldMatrix().inverse().transformPoint(p); }
+Vec3 SceneObject::worldToLocal(Vec3 p) const {
+    return localToWorldMatrix().inverse().transformPoint(p);
+}
 
 Vec3 SceneObject::localToWorld(Vec3 p) const { return localToWorldMatrix().transformPoint(p); }
 

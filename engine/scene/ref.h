@@ -12,7 +12,7 @@ struct LifeToken {
 // T provides lifeToken(); SceneObject and every Component do.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : p_(p), token_(p ? p->lifeToken() : nullptr) {}
@@ -34,7 +34,7 @@ public:
     T* raw() const { return p_; }
     const std::shared_ptr<LifeToken>& token() const { return token_; }
 
-private:
+  private:
     T* p_ = nullptr;
     std::shared_ptr<LifeToken> token_;
 };

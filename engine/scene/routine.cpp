@@ -74,8 +74,9 @@ std::shared_ptr<RoutineState> RoutineScheduler::launch(Component* owner, Routine
         auto& mine = owner->routines_;
         // Drop ended entries now and then, so a component that loops short routines stays small.
         if (mine.size() >= 8 && (mine.size() & (mine.size() - 1)) == 0)
-            mine.erase(std::remove_if(mine.begin(), mine.end(), [](const auto& w) { return w.expired(); }),
-                       mine.end());
+            mine.erase(
+                std::remove_if(mine.begin(), mine.end(), [](const auto& w) { return w.expired(); }),
+                mine.end());
         mine.push_back(s);
     }
     return s;
@@ -127,13 +128,16 @@ void RoutineScheduler::stopOwner(Component* owner) {
 
 bool RoutineScheduler::due(const RoutineState& s) const {
     switch (s.wait) {
-        case RoutineState::Wait::None: return true;
-        case RoutineState::Wait::Frame: return time_.frameCount() >= s.frame;
+        case RoutineState::Wait::None:
+            return true;
+        case RoutineState::Wait::Frame:
+            return time_.frameCount() >= s.frame;
         case RoutineState::Wait::GameTime:
             return time_.frameCount() >= s.frame && time_.gameTime() + 1e-9 >= s.until;
         case RoutineState::Wait::UnscaledTime:
             return time_.frameCount() >= s.frame && time_.unscaledGameTime() + 1e-9 >= s.until;
-        case RoutineState::Wait::Child: return !s.child || s.child->done;
+        case RoutineState::Wait::Child:
+            return !s.child || s.child->done;
     }
     return true;
 }

@@ -14,7 +14,7 @@ class RoutineScheduler;
 struct RoutineState;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
@@ -39,7 +39,7 @@ public:
     struct ChildAwaiter;
     ChildAwaiter operator co_await() &&;
 
-private:
+  private:
     explicit Routine(Handle h) : h_(h) {}
     Handle h_;
 };
@@ -60,7 +60,7 @@ struct RoutineState {
 
 // What startRoutine gives back; stopping through a stale handle does nothing.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     explicit RoutineHandle(std::weak_ptr<RoutineState> s) : state_(std::move(s)) {}
     bool running() const {
@@ -70,7 +70,7 @@ public:
     explicit operator bool() const { return running(); }
     std::shared_ptr<RoutineState> lock() const { return state_.lock(); }
 
-private:
+  private:
     std::weak_ptr<RoutineState> state_;
 };
 
@@ -105,7 +105,7 @@ Routine delayedCall(std::function<void()> f, float seconds);
 struct Time;
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const struct Time& time) : time_(time) {}
     ~RoutineScheduler();
     // Runs the routine at once up to its first wait.
@@ -117,7 +117,7 @@ public:
     size_t count() const { return routines_.size(); }
     const struct Time& time() const { return time_; }
 
-private:
+  private:
     std::shared_ptr<RoutineState> launch(Component* owner, Routine::Handle h);
     void run(RoutineState& s);
     bool due(const RoutineState& s) const;

@@ -15,7 +15,7 @@ namespace kr {
 class Engine;
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name, int buildIndex);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -28,7 +28,8 @@ public:
     SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
     // A copy of a template, named after it with " (copy)"; hooks run once it is built.
     SceneObject& spawn(const Template& t, SceneObject* parent = nullptr);
-    SceneObject& spawn(const Template& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+    SceneObject& spawn(const Template& t, Vec3 position, Quat rotation,
+                       SceneObject* parent = nullptr);
     // Object and component hooks wait until the outermost build ends, so a factory can wire
     // its fields before onCreate runs.
     void beginBuild() { ++building_; }
@@ -99,7 +100,7 @@ public:
     // Destroys every object now, running their hooks; the scene is empty afterwards.
     void clear();
 
-private:
+  private:
     friend class SceneObject;
     struct SystemEntry {
         std::type_index type;

@@ -6,7 +6,7 @@ namespace kr {
 class Scene;
 
 class SceneSystem {
-public:
+  public:
     explicit SceneSystem(Scene& scene) : scene_(scene) {}
     virtual ~SceneSystem() = default;
     // Right after the frame's input is read, before physics (UI presses go here).
@@ -17,7 +17,7 @@ public:
     virtual void frameUpdate(float seconds) {}
     Scene& scene() const { return scene_; }
 
-private:
+  private:
     Scene& scene_;
 };
 

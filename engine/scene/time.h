@@ -6,12 +6,12 @@ namespace kr {
 
 struct Time {
     float timeScale = 1.f;
-    float physicsStep = 0.02f;   // scaled seconds per physics step
-    int targetFrameRate = 300;   // the loop's cap; 0 or less means uncapped
+    float physicsStep = 0.02f;  // scaled seconds per physics step
+    int targetFrameRate = 300;  // the loop's cap; 0 or less means uncapped
 
     float frameTime() const { return inPhysicsStep ? physicsStep : scaledFrame; }
     float unscaledFrameTime() const { return unscaledFrame; }
-    double gameTime() const { return game; }          // scaled seconds since start
+    double gameTime() const { return game; }  // scaled seconds since start
     double unscaledGameTime() const { return unscaled; }
     uint64_t frameCount() const { return frames; }
     bool physicsStepRunning() const { return inPhysicsStep; }
@@ -26,7 +26,7 @@ struct Time {
     }
     bool inPhysicsStep = false;
 
-private:
+  private:
     float scaledFrame = 0, unscaledFrame = 0;
     double game = 0, unscaled = 0;
     uint64_t frames = 0;

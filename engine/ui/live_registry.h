@@ -17,7 +17,7 @@ namespace kr {
 // away in the same frame as the move.
 template <class Self, class T>
 class LiveRegistry : public SceneSystem {
-public:
+  public:
     // The kept scene's system is made along with the first one of any scene, as it is the
     // one that serves both scenes.
     explicit LiveRegistry(Scene& scene) : SceneSystem(scene) {
@@ -65,7 +65,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void prune() {
         size_t keep = 0;
         for (size_t i = 0; i < items_.size(); ++i) {

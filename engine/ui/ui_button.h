@@ -9,7 +9,7 @@
 namespace kr {
 
 class UIButton : public UIElement {
-public:
+  public:
     bool interactable = true;
     std::function<void()> onClick;
     std::string text;
@@ -29,7 +29,7 @@ public:
     bool held() const { return held_; }
     UiKind kind() const override { return UiKind::Button; }
 
-private:
+  private:
     friend class UiSystem;
     bool held_ = false;
 };

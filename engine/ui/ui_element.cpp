@@ -16,8 +16,8 @@ void UIElement::onCreate() { scene().system<UiSystem>().add(*this); }
 
 UiLayout::UiLayout(Vec2 screenSize)
     : screen(screenSize),
-      scale(std::max(0.f, std::min(screenSize.x / kUiReferenceSize.x,
-                                   screenSize.y / kUiReferenceSize.y))) {}
+      scale(std::max(
+          0.f, std::min(screenSize.x / kUiReferenceSize.x, screenSize.y / kUiReferenceSize.y))) {}
 
 UiRect UiLayout::rectOf(const UIElement& e) const {
     Vec2 c{e.anchor.x * screen.x + e.offset.x * scale, e.anchor.y * screen.y + e.offset.y * scale};

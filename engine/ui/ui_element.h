@@ -23,7 +23,7 @@ struct UiRect {
 enum class UiKind { Label, Button, Image };
 
 class UIElement : public Component {
-public:
+  public:
     UIElement();
 
     // Where the element's centre sits, as a fraction of the screen (0,0 top left).
@@ -43,7 +43,7 @@ public:
 
     void onCreate() override;
 
-private:
+  private:
     uint64_t sequence_;
 };
 

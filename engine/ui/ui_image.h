@@ -8,7 +8,7 @@ namespace kr {
 enum class ImageShape { Rect, RoundedRect, Circle, Ring, Star, Triangle, Check, Cross };
 
 class UIImage : public UIElement {
-public:
+  public:
     Color color = Color::white();
     ImageShape shape = ImageShape::Rect;
     // Takes presses so buttons behind a panel are not pressed through it; an image on a

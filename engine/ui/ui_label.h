@@ -10,7 +10,7 @@ namespace kr {
 enum class TextAlign { Left, Center, Right };
 
 class UILabel : public UIElement {
-public:
+  public:
     std::string text;
     Color color = Color::white();
     // Glyph height in reference pixels.

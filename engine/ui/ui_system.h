@@ -12,7 +12,7 @@
 namespace kr {
 
 class UiSystem : public LiveRegistry<UiSystem, UIElement> {
-public:
+  public:
     using LiveRegistry::LiveRegistry;
     // The kept scene's system serves the widgets of both scenes, so overlapping widgets of
     // the two scenes resolve by order alone.
@@ -24,7 +24,7 @@ public:
     // blocks (resolved to the button it sits on, if any). Null if none.
     static UIElement* hitTest(Engine& engine, Vec2 screenPoint);
 
-private:
+  private:
     void pointerDown(Engine& engine, Vec2 at);
     void pointerUp(Engine& engine, Vec2 at);
     Ref<UIButton> pressed_;

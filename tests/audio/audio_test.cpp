@@ -53,8 +53,8 @@ struct AudioFixture : ::testing::Test {
 }  // namespace
 
 TEST(AudioClips, AreShortAudibleAndInRange) {
-    const std::shared_ptr<const AudioClip> all[] = {clips::tap(),  clips::footstepLoop(),
-                                                    clips::kickHit(), clips::shot(),
+    const std::shared_ptr<const AudioClip> all[] = {clips::tap(),       clips::footstepLoop(),
+                                                    clips::kickHit(),   clips::shot(),
                                                     clips::explosion(), clips::coin()};
     for (const auto& c : all) {
         ASSERT_TRUE(c);

@@ -21,7 +21,8 @@ TEST(Math, YawTurnsForwardTowardsPlusX) {
 
 TEST(Math, EulerOrderIsRollThenPitchThenYaw) {
     Quat q = fromEuler({30, 45, 60});
-    Quat byHand = angleAxis(45, Vec3::up()) * angleAxis(30, Vec3::right()) * angleAxis(60, Vec3::forward());
+    Quat byHand =
+        angleAxis(45, Vec3::up()) * angleAxis(30, Vec3::right()) * angleAxis(60, Vec3::forward());
     EXPECT_NEAR(std::fabs(dot(q, byHand)), 1.f, 1e-5f);
 }
 
@@ -51,7 +52,9 @@ TEST(Math, AngleWrapping) {
     struct Case {
         float current, target, delta;
     } cases[] = {{10, 350, -20}, {350, 10, 20}, {0, 180, 180}, {0, -180, 180}, {720, 45, 45}};
-    for (auto c : cases) EXPECT_NEAR(deltaAngle(c.current, c.target), c.delta, 1e-4f) << c.current << "->" << c.target;
+    for (auto c : cases)
+        EXPECT_NEAR(deltaAngle(c.current, c.target), c.delta, 1e-4f)
+            << c.current << "->" << c.target;
     EXPECT_NEAR(wrapAngle(-30), 330.f, 1e-4f);
     EXPECT_NEAR(wrapAngle(720), 0.f, 1e-4f);
 }

@@ -1,9 +1,10 @@
 // Bullet flight by type, the burst on contact, the trail copy; the enemy model's events.
+#include "enemies/Bullet.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "enemies/Bullet.h"
 #include "engine/animation/animator.h"
 #include "engine/render/trail_renderer.h"
 #include "scenes/animation_graphs.h"
@@ -76,13 +77,17 @@ TEST(Bullet, BurstsOnItsFirstContactAndLeavesItsTrail) {
     SceneObject* wall = nullptr;
     HeroSetup far;
     far.position = {20, 0, -20};
-    PlayWorld w([&](Scene& s, PlayWorld& pw) { wall = &pw.box(s, "Wall", {0, 1, 2}, {2, 2, 0.3f}); }, far);
+    PlayWorld w(
+        [&](Scene& s, PlayWorld& pw) {
+            wall = &pw.box(s, "Wall", {0, 1, 2}, {2, 2, 0.3f});
+        },
+        far);
     SceneObject& b = fire(w, 0, {0, 1, 0}, 0);
     ObjectRef bullet = &b;
     ObjectRef trail = b.getComponent<Bullet>()->trailCopy();
     ASSERT_TRUE(trail);
     ASSERT_TRUE(w.stepUntil([&] { return !bullet; }, 2));
-    EXPECT_TRUE(trail);                              // stays where the bullet was
+    EXPECT_TRUE(trail);  // stays where the bullet was
     EXPECT_EQ(countNamed(*w.scene, "HitEffect"), 1u);
     ASSERT_TRUE(w.stepUntil([&] { return !trail && countNamed(*w.scene, "HitEffect") == 0; }, 3));
 }

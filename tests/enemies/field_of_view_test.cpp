@@ -53,10 +53,8 @@ struct SightCase {
 
 TEST(FieldOfView, SeesTheHeroOnlyInsideTheConeAndInRange) {
     const SightCase cases[] = {
-        {{0, 0, 4}, true, "straight ahead"},
-        {{2.5f, 0, 3}, true, "inside the angle"},
-        {{4, 0, 3.5f}, false, "outside the angle"},
-        {{0, 0, -3}, false, "behind"},
+        {{0, 0, 4}, true, "straight ahead"},        {{2.5f, 0, 3}, true, "inside the angle"},
+        {{4, 0, 3.5f}, false, "outside the angle"}, {{0, 0, -3}, false, "behind"},
         {{0, 0, 6.5f}, false, "beyond the radius"},
     };
     for (const SightCase& c : cases) {
@@ -98,7 +96,8 @@ TEST(FieldOfView, ParkourPiecesBarriersAndTreesClipTheFlatConeAndHideTheHero) {
     };
     std::vector<Blocker> blockers;
     for (const Template& t : parkourTemplates())
-        blockers.push_back({t.name, [t](Scene& s, PlayWorld&) -> SceneObject& { return s.spawn(t); }});
+        blockers.push_back(
+            {t.name, [t](Scene& s, PlayWorld&) -> SceneObject& { return s.spawn(t); }});
     blockers.push_back({"barrier", [](Scene& s, PlayWorld& pw) -> SceneObject& {
                             SceneObject& b = pw.box(s, "Barrier", {0, 0.4f, 0}, {3, 0.8f, 0.3f});
                             b.layer = 4;
@@ -246,7 +245,8 @@ TEST(FieldOfView, AnObstacleAddsBisectedEdgePointsToTheFan) {
     EXPECT_EQ(m.vertices.size(), size_t(18 + 2 + 3));
     EXPECT_EQ(m.triangleCount(), m.vertices.size() - 2);
     float nearest = 1e9f;
-    for (size_t j = 1; j < m.vertices.size(); ++j) nearest = std::fmin(nearest, length(m.vertices[j]));
+    for (size_t j = 1; j < m.vertices.size(); ++j)
+        nearest = std::fmin(nearest, length(m.vertices[j]));
     EXPECT_LT(nearest, 3.f);
 }
 

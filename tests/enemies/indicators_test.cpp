@@ -24,7 +24,9 @@ struct EnemyWorld {
         w.step(2);
     }
     EnemyManager& manager() { return *enemy->getComponent<EnemyManager>(); }
-    AnimationIndicators& indicators() { return *enemy->child(0)->getComponent<AnimationIndicators>(); }
+    AnimationIndicators& indicators() {
+        return *enemy->child(0)->getComponent<AnimationIndicators>();
+    }
 };
 
 TEST(AnimationIndicators, ShootTextFiresOneBulletAndBothTextsOnlyFire) {

@@ -82,10 +82,10 @@ TEST_F(Fixture, HooksWaitForTheBuildAndRunInOrder) {
     auto& copy = scene().spawn(t);
     EXPECT_EQ(copy.name, "thing (copy)");
     frames(1);
-    std::vector<std::string> want = {"built", "root:create", "root:activate", "child:create",
-                                     "child:activate", "root:first", "child:first", "root:physics",
-                                     "child:physics", "root:frame", "child:frame", "root:after",
-                                     "child:after"};
+    std::vector<std::string> want = {
+        "built",       "root:create", "root:activate", "child:create",  "child:activate",
+        "root:first",  "child:first", "root:physics",  "child:physics", "root:frame",
+        "child:frame", "root:after",  "child:after"};
     EXPECT_EQ(log, want);
 }
 
@@ -192,7 +192,8 @@ TEST_F(Fixture, DestroyedObjectsGetNoFurtherHooks) {
     EXPECT_TRUE(ref) << "destroy is deferred to the end of the step";
     frames(1);
     EXPECT_FALSE(ref);
-    EXPECT_EQ(log, (std::vector<std::string>{"c:deactivate", "c:destroy", "o:deactivate", "o:destroy"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"c:deactivate", "c:destroy", "o:deactivate", "o:destroy"}));
     log.clear();
     frames(3);
     EXPECT_TRUE(log.empty());

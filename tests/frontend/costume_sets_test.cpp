@@ -16,13 +16,16 @@ using namespace kr;
 namespace {
 
 float distance(Color a, Color b) {
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                     (a.b - b.b) * (a.b - b.b));
 }
 
 bool near(Vec3 a, Vec3 b) { return length(a - b) < 1e-4f; }
 
 bool samePiece(const FigurePiece& a, const FigurePiece& b) {
-    if (a.joint != b.joint || a.mesh != b.mesh || !near(a.offset, b.offset) || !near(a.scale, b.scale)) return false;
+    if (a.joint != b.joint || a.mesh != b.mesh || !near(a.offset, b.offset) ||
+        !near(a.scale, b.scale))
+        return false;
     if (std::abs(dot(a.rotation, b.rotation)) < 0.9999f) return false;
     if (!a.material || !b.material) return !a.material && !b.material;
     return distance(a.material->color, b.material->color) < 1e-4f;
@@ -70,7 +73,8 @@ TEST(CostumeSets, EachSkinHasAHeadPieceAndABeltAndDiffersFromEveryOther) {
         EXPECT_GE(sets[k].size(), 4u) << "skin " << k << " is more than a hat";
         for (const auto& p : sets[k]) {
             EXPECT_TRUE(p.mesh) << "skin " << k;
-            EXPECT_GT(p.scale.x * p.scale.y * p.scale.z, 0.0f) << "skin " << k << " has a flat piece";
+            EXPECT_GT(p.scale.x * p.scale.y * p.scale.z, 0.0f)
+                << "skin " << k << " has a flat piece";
         }
     }
     for (int a = 0; a < kSkinCount; ++a)
@@ -79,7 +83,8 @@ TEST(CostumeSets, EachSkinHasAHeadPieceAndABeltAndDiffersFromEveryOther) {
             EXPECT_FALSE(samePieces(on(sets[a], Head), on(sets[b], Head))) << "same head piece";
             EXPECT_FALSE(samePieces(sets[a], sets[b]));
             auto pa = palette(sets[a]), pb = palette(sets[b]);
-            EXPECT_TRUE(hasColourMissingFrom(pa, pb) || hasColourMissingFrom(pb, pa)) << "same colours";
+            EXPECT_TRUE(hasColourMissingFrom(pa, pb) || hasColourMissingFrom(pb, pa))
+                << "same colours";
         }
 }
 
@@ -97,7 +102,8 @@ struct HeroCostume : test::LevelFixture {
     FigureRenderer& heroFigure() {
         SceneObject* hero = gm().Player;
         EXPECT_TRUE(hero);
-        auto* fig = hero && hero->child(0) ? hero->child(0)->getComponent<FigureRenderer>() : nullptr;
+        auto* fig =
+            hero && hero->child(0) ? hero->child(0)->getComponent<FigureRenderer>() : nullptr;
         EXPECT_TRUE(fig);
         return *fig;
     }
@@ -126,7 +132,8 @@ TEST_F(HeroCostume, TheThemeStillPaintsTheBodyUnderTheCostume) {
     frame();
     FigureRenderer& fig = heroFigure();
     ASSERT_TRUE(fig.bodyMaterial);
-    EXPECT_LT(distance(fig.bodyMaterial->color, hexToColor("FFC701")), 1e-3f);  // theme 2's hero yellow
+    EXPECT_LT(distance(fig.bodyMaterial->color, hexToColor("FFC701")),
+              1e-3f);  // theme 2's hero yellow
     EXPECT_TRUE(samePieces(fig.pieces, costumePieces(4)));
     for (const auto& p : fig.pieces) {
         if (p.material) {

@@ -26,7 +26,9 @@ struct Model : ::testing::Test {
     std::vector<std::vector<SceneObject*>> pieces;
     CustomizePlayer* dress = nullptr;
 
-    void SetUp() override { engine.addScene("x", [](Scene&) {}); }
+    void SetUp() override {
+        engine.addScene("x", [](Scene&) {});
+    }
     void build() {
         engine.openScene(0);
         Scene& s = engine.activeScene();
@@ -55,7 +57,8 @@ TEST_F(Model, WearsTheStoredSkinOnlyAndNothingForBadNumbers) {
         int stored;
         std::vector<int> expect;
     };
-    for (const Case& c : {Case{0, {0}}, Case{3, {3}}, Case{7, {7}}, Case{8, {}}, Case{-1, {}}, Case{99999, {}}}) {
+    for (const Case& c :
+         {Case{0, {0}}, Case{3, {3}}, Case{7, {7}}, Case{8, {}}, Case{-1, {}}, Case{99999, {}}}) {
         settings.setInt(keys::CurrentCar, c.stored);
         build();
         EXPECT_EQ(worn(), c.expect) << "CurrentCar " << c.stored;

@@ -89,19 +89,18 @@ TEST_F(EndToEnd, SetUpToLevelToShopAndBackByTapping) {
     auto count = [&](const char* n) { return std::count(names.begin(), names.end(), n); };
     EXPECT_EQ(count("tutorial"), 2);  // each load of the demo level
     EXPECT_EQ(count("level_start"), 1);
-    EXPECT_EQ(count("skin_unlock"), 0);  // skin 0 was owned already
+    EXPECT_EQ(count("skin_unlock"), 0);      // skin 0 was owned already
     EXPECT_GE(count("video_ads_watch"), 1);  // the banner's load in the level scene
     ASSERT_EQ(names.back(), "level_start");
     // The file keeps every key in order with its type: integers as numbers, texts as strings.
     using Items = std::vector<std::pair<std::string, AnalyticsValue>>;
     const AnalyticsParams& start = events.back().params;
-    EXPECT_EQ(Items(start.items().begin(), start.items().end()),
-              (Items{{"level_number", 1},
-                     {"level_name", "0_demo"},
-                     {"level_type", "demo"},
-                     {"level_diff", "easy"},
-                     {"level_loop", 1},
-                     {"level_random", 0},
-                     {"level_count", 1}}));
+    EXPECT_EQ(Items(start.items().begin(), start.items().end()), (Items{{"level_number", 1},
+                                                                        {"level_name", "0_demo"},
+                                                                        {"level_type", "demo"},
+                                                                        {"level_diff", "easy"},
+                                                                        {"level_loop", 1},
+                                                                        {"level_random", 0},
+                                                                        {"level_count", 1}}));
     EXPECT_GT(events.back().time, 0);
 }

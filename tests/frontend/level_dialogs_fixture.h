@@ -83,7 +83,8 @@ struct LevelDialogsFixture : ::testing::Test {
         gm.ResultFailureUI = &lose;
         SceneObject& hero = buildHero(s);
         gm.Player = &hero;
-        for (int i = 0; i < enemies; ++i) gm.EnemyAdded(&s.createObject("Enemy" + std::to_string(i)));
+        for (int i = 0; i < enemies; ++i)
+            gm.EnemyAdded(&s.createObject("Enemy" + std::to_string(i)));
         addLevelDialogs(s, gm, {nullptr, &menu, &win, &lose, &hero});
     }
     GameManager& gm() { return *engine->activeScene().mainCameraComponent<GameManager>(); }
@@ -107,7 +108,9 @@ struct LevelDialogsFixture : ::testing::Test {
         throw std::runtime_error("no object " + name);
     }
     bool shown(const std::string& name) { return obj(name).activeInHierarchy(); }
-    std::string popup() { return shown("Notification") ? findWidget<UILabel>(*engine, "NotificationText")->text : ""; }
+    std::string popup() {
+        return shown("Notification") ? findWidget<UILabel>(*engine, "NotificationText")->text : "";
+    }
     int stored(const std::string& key, int def = 0) { return store->getInt(key, def); }
 };
 

@@ -15,7 +15,6 @@ namespace {
 
 struct Dialogs : LevelDialogsFixture {};
 
-
 }  // namespace
 
 TEST_F(Dialogs, FreshInstallIsAudibleAndAsksForConsentUntilAccepted) {
@@ -98,7 +97,8 @@ TEST_F(Dialogs, RatingStoresReportsAndOpensTheStoreOnlyForFive) {
     // The message leaves the stars it asks for in sight.
     UiRect message = screenRectOf(*engine, *obj("Notification").getComponent<UIImage>());
     for (int i = 1; i <= 5; ++i) {
-        UiRect star = screenRectOf(*engine, *findWidget<UIButton>(*engine, "Star" + std::to_string(i)));
+        UiRect star =
+            screenRectOf(*engine, *findWidget<UIButton>(*engine, "Star" + std::to_string(i)));
         EXPECT_TRUE(message.max.y <= star.min.y || message.min.y >= star.max.y) << i;
     }
     tap("Star5");
@@ -112,7 +112,8 @@ TEST_F(Dialogs, RatingStoresReportsAndOpensTheStoreOnlyForFive) {
     EXPECT_TRUE(urls.requested.empty());
     auto rated = analytics.named("rate_us");
     ASSERT_EQ(rated.size(), 1u);
-    EXPECT_EQ(itemsOf(rated[0].params), (Expected{{"show_reason", "new_player"}, {"rate_result", 4}}));
+    EXPECT_EQ(itemsOf(rated[0].params),
+              (Expected{{"show_reason", "new_player"}, {"rate_result", 4}}));
 
     gm().OpenRateUs();
     frame();
@@ -135,7 +136,8 @@ TEST_F(Dialogs, ClosingTwiceWithoutRatingEndsTheQuestion) {
     EXPECT_EQ(stored(keys::ShowRateUs), 2);
     auto closed = analytics.named("rate_us");
     ASSERT_EQ(closed.size(), 2u);
-    EXPECT_EQ(itemsOf(closed[1].params), (Expected{{"show_reason", "new_player"}, {"rate_result", 0}}));
+    EXPECT_EQ(itemsOf(closed[1].params),
+              (Expected{{"show_reason", "new_player"}, {"rate_result", 0}}));
 
     store->setInt(keys::ShowRateUs, INT32_MAX);
     gm().CloseRateUs();
@@ -245,7 +247,8 @@ TEST_F(Dialogs, TheLevelHeroWearsTheStoredSkin) {
     store->setInt(keys::CurrentCar, 4);
     launch();
     EXPECT_TRUE(obj("Costume4").activeSelf());
-    for (int k : {0, 1, 2, 3, 5, 6, 7}) EXPECT_FALSE(obj("Costume" + std::to_string(k)).activeSelf()) << k;
+    for (int k : {0, 1, 2, 3, 5, 6, 7})
+        EXPECT_FALSE(obj("Costume" + std::to_string(k)).activeSelf()) << k;
     // The hat tells the skins apart: the crown's gold, then the classic's brown topknot.
     auto hat = [&] {
         auto* figure = gm().Player->child(0)->getComponent<FigureRenderer>();
@@ -260,5 +263,7 @@ TEST_F(Dialogs, TheLevelHeroWearsTheStoredSkin) {
     store->setInt(keys::CurrentCar, 0);
     launch();
     Color classic = hat();
-    EXPECT_GT(std::abs(crowned.r - classic.r) + std::abs(crowned.g - classic.g) + std::abs(crowned.b - classic.b), 0.5f);
+    EXPECT_GT(std::abs(crowned.r - classic.r) + std::abs(crowned.g - classic.g) +
+                  std::abs(crowned.b - classic.b),
+              0.5f);
 }

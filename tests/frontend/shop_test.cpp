@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "core/settings_keys.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/scene/engine.h"
@@ -87,7 +86,8 @@ TEST_F(Shop, PriceMustBeExceeded) {
         bool bought;
         int left;
     };
-    for (Case c : {Case{0, false, 0}, Case{249, false, 249}, Case{250, false, 250}, Case{251, true, 1}}) {
+    for (Case c :
+         {Case{0, false, 0}, Case{249, false, 249}, Case{250, false, 250}, Case{251, true, 1}}) {
         store = std::make_unique<MemorySettingsStore>();
         analytics.clear();
         store->setInt(keys::Coins, c.coins);

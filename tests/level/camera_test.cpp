@@ -6,7 +6,7 @@ namespace kr::test {
 namespace {
 
 class LevelCamera : public LevelFixture {
-protected:
+  protected:
     SceneObject& rig(GameManager& m) { return *m.object().parent(); }
 };
 

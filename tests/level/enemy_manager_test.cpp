@@ -16,7 +16,7 @@ namespace kr::test {
 namespace {
 
 class LevelEnemies : public LevelFixture {
-protected:
+  protected:
     int countNamed(const std::string& prefix) {
         int n = 0;
         for (auto& o : scene().objects())
@@ -64,7 +64,8 @@ TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     EXPECT_EQ(countNamed("RealBlood"), 1);
     EXPECT_GT(length(enemy->getComponent<Rigidbody>()->velocity()), 0.5f);  // the death impulse
     EXPECT_TRUE(em->animator->getBool("isDead"));
-    EXPECT_NE(std::count(haptics.played().begin(), haptics.played().end(), HapticKind::MediumImpact), 0);
+    EXPECT_NE(
+        std::count(haptics.played().begin(), haptics.played().end(), HapticKind::MediumImpact), 0);
     EXPECT_EQ(m.enemiesStanding(), 0);  // EnemyKilled ran once
     EXPECT_TRUE(m.hasGameFinished);
     EXPECT_EQ(store.getInt(keys::Coins), 1);
@@ -106,7 +107,7 @@ TEST_F(LevelEnemies, PushedOutOfAParkourPieceItStandsIn) {
 
 // Level 1 without its parkour pieces: the one enemy and the hero on an open floor.
 class LevelEnemiesOpenFloor : public LevelEnemies {
-protected:
+  protected:
     SceneObject* enemy = nullptr;
     EnemyManager* em = nullptr;
     void SetUp() override {
@@ -154,7 +155,8 @@ struct AimCase {
 class ShootingLoop : public LevelEnemiesOpenFloor, public ::testing::WithParamInterface<AimCase> {};
 
 TEST_P(ShootingLoop, StartsTheGunForAHeroToTheLeftOrJustAhead) {
-    // The hero is straight behind the spot (yaw 180 from the enemy); turn the enemy away by the offset.
+    // The hero is straight behind the spot (yaw 180 from the enemy); turn the enemy away by the
+    // offset.
     enemy->setEulerAngles({0, 180.f + GetParam().yawOffset, 0});
     em->PlayerFound();
     run(0.9f);
@@ -162,10 +164,11 @@ TEST_P(ShootingLoop, StartsTheGunForAHeroToTheLeftOrJustAhead) {
     run(0.25f);  // the loop's first look comes 1 s after the start
     EXPECT_EQ(em->animator->getBool("isShooting"), GetParam().shoots);
 }
-INSTANTIATE_TEST_SUITE_P(LevelEnemies, ShootingLoop,
-                         ::testing::Values(AimCase{90.f, true},     // hero on its left: a negative difference
-                                           AimCase{-90.f, false},   // hero on its right, beyond 10 degrees
-                                           AimCase{-5.f, true}));   // nearly ahead, to the right
+INSTANTIATE_TEST_SUITE_P(
+    LevelEnemies, ShootingLoop,
+    ::testing::Values(AimCase{90.f, true},    // hero on its left: a negative difference
+                      AimCase{-90.f, false},  // hero on its right, beyond 10 degrees
+                      AimCase{-5.f, true}));  // nearly ahead, to the right
 
 TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
     GameManager& m = load(12);

@@ -42,8 +42,10 @@ struct BuiltLevel {
             buildLevelScene(scene);
             GameManager* m = levelGameManager(scene);
             m->placementObserver = [this, m](SceneObject& o, int floor) {
-                if (templateOf(m->Trees, o) >= 0) trees.push_back({&o, floor});
-                else if (templateOf(m->Parkours, o) >= 0) pieces.push_back({&o, floor});
+                if (templateOf(m->Trees, o) >= 0)
+                    trees.push_back({&o, floor});
+                else if (templateOf(m->Parkours, o) >= 0)
+                    pieces.push_back({&o, floor});
             };
             scene.endBuild();
         });
@@ -85,12 +87,14 @@ TEST_P(LayoutRules, HoldForTheLevel) {
         for (int k = 0; k < f; ++k) EXPECT_GT(distance(p, floors[size_t(k)]->position()), 1.f);
     }
 
-    // Enemies: 1 to m per floor (level 1: one), no middle band on floor 0, type 1 only from level 6.
+    // Enemies: 1 to m per floor (level 1: one), no middle band on floor 0, type 1 only from
+    // level 6.
     const int most = L > 24 ? 3 : 2;
     std::map<int, int> perFloor;
     for (SceneObject* e : m.allEnemies()) {
         auto* em = e->getComponent<EnemyManager>();
-        const int f = int(std::find(floors.begin(), floors.end(), em->FloorObject) - floors.begin());
+        const int f =
+            int(std::find(floors.begin(), floors.end(), em->FloorObject) - floors.begin());
         ASSERT_LT(f, F);
         ++perFloor[f];
         const Vec3 d = e->position() - floors[size_t(f)]->position();
@@ -115,14 +119,17 @@ TEST_P(LayoutRules, HoldForTheLevel) {
             if (t.floor != f) continue;
             const Vec3 p = t.object->position();
             const float r = flat(p, floors[size_t(f)]->position());
-            if (near(r, 8) || near(r, 9)) ++inner;
+            if (near(r, 8) || near(r, 9))
+                ++inner;
             else {
-                EXPECT_TRUE(r > 13 - 2e-3f && r < 20 + 2e-3f && near(r, std::round(r))) << "level " << L << " r " << r;
+                EXPECT_TRUE(r > 13 - 2e-3f && r < 20 + 2e-3f && near(r, std::round(r)))
+                    << "level " << L << " r " << r;
                 ++outer;
             }
             EXPECT_TRUE(near(p.y, 1.3f) || near(p.y, 2.3f) || near(p.y, 3.3f)) << p.y;
         }
-        EXPECT_EQ(inner, (f == 0 || f == 1 || f == 3 || f == 5) ? 4 : 2) << "level " << L << " floor " << f;
+        EXPECT_EQ(inner, (f == 0 || f == 1 || f == 3 || f == 5) ? 4 : 2)
+            << "level " << L << " floor " << f;
         EXPECT_GE(outer, 5);
         EXPECT_LE(outer, 19);
     }
@@ -135,11 +142,13 @@ TEST_P(LayoutRules, HoldForTheLevel) {
         for (const Placed& p : b.pieces) {
             if (p.floor != f) continue;
             EXPECT_LT(BuiltLevel::templateOf(m.Parkours, *p.object), A) << "level " << L;
-            (flat(p.object->position(), floors[size_t(f)]->position()) < 1.8f + 2e-3f ? on : bridge)++;
+            (flat(p.object->position(), floors[size_t(f)]->position()) < 1.8f + 2e-3f ? on
+                                                                                      : bridge)++;
         }
         EXPECT_GE(on, 1);
         EXPECT_LE(on, 3);
-        if (f == 0) EXPECT_EQ(bridge, 0);
+        if (f == 0)
+            EXPECT_EQ(bridge, 0);
         else {
             EXPECT_GE(bridge, 1) << "level " << L << " floor " << f;
             EXPECT_LE(bridge, 2);
@@ -147,7 +156,9 @@ TEST_P(LayoutRules, HoldForTheLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LayoutRules, ::testing::Values(1, 2, 3, 5, 6, 8, 9, 10, 17, 24, 25, 33, 40, 50, 51, 77));
+INSTANTIATE_TEST_SUITE_P(Levels, LayoutRules,
+                         ::testing::Values(1, 2, 3, 5, 6, 8, 9, 10, 17, 24, 25, 33, 40, 50, 51,
+                                           77));
 
 }  // namespace
 }  // namespace kr::test

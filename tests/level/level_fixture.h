@@ -29,7 +29,9 @@ struct RecordedEvent {
 struct EventLog : AnalyticsService {
     std::vector<RecordedEvent> events;
     int flushes = 0;
-    void report(const std::string& name, const AnalyticsParams& p) override { events.push_back({name, p}); }
+    void report(const std::string& name, const AnalyticsParams& p) override {
+        events.push_back({name, p});
+    }
     void flush() override { ++flushes; }
     std::vector<const RecordedEvent*> named(const std::string& name) const {
         std::vector<const RecordedEvent*> out;
@@ -40,7 +42,7 @@ struct EventLog : AnalyticsService {
 };
 
 class LevelFixture : public ::testing::Test {
-protected:
+  protected:
     MemorySettingsStore store;
     EventLog analytics;
     RecordingHaptics haptics;

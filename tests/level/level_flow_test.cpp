@@ -20,7 +20,8 @@ TEST_F(LevelFlow, FreshInstallLoadsTheDemoLevel) {
     EXPECT_EQ(text(m.EnemyCountUI), "1/1");
     EXPECT_EQ(text(m.BonusCoinsCountShowText), "+3$");
     ASSERT_EQ(analytics.named("tutorial").size(), 1u);
-    EXPECT_EQ(std::get<std::string>(*analytics.named("tutorial")[0]->params.find("step_name")), "01_ParkourFightMove");
+    EXPECT_EQ(std::get<std::string>(*analytics.named("tutorial")[0]->params.find("step_name")),
+              "01_ParkourFightMove");
     ASSERT_TRUE(m.DemoLevel->activeSelf());
     SceneObject* hint = m.DemoLevel->child(m.DemoLevel->childCount() - 1);
     EXPECT_FALSE(hint->activeSelf());
@@ -96,7 +97,8 @@ TEST_F(LevelFlow, WinSequenceShowsTheScreenThenTheButton) {
     run(3.0f);
     EXPECT_FALSE(m.ResultSuccessUI->activeSelf());
     for (auto* f : m.allFloors())
-        for (auto* c : f->getComponent<FloorManager>()->ConfettiObject->children()) EXPECT_TRUE(c->activeSelf());
+        for (auto* c : f->getComponent<FloorManager>()->ConfettiObject->children())
+            EXPECT_TRUE(c->activeSelf());
     run(0.1f);
     EXPECT_TRUE(m.ResultSuccessUI->activeSelf());
     EXPECT_FALSE(m.LevelCompletedTapToContinueButton->interactable);
@@ -114,8 +116,8 @@ TEST_F(LevelFlow, WinSequenceShowsTheScreenThenTheButton) {
 }
 
 struct ColourCase {
-    int won;          // the level won
-    int storedBefore; // "ColorIndex" before, -1 for none
+    int won;           // the level won
+    int storedBefore;  // "ColorIndex" before, -1 for none
 };
 
 class ColourIndex : public LevelFlow, public ::testing::WithParamInterface<ColourCase> {};
@@ -147,7 +149,8 @@ TEST_P(ColourIndex, ChangesOnlyAtMultiplesOfTen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelFlow, ColourIndex,
-                         ::testing::Values(ColourCase{9, -1}, ColourCase{39, 3}, ColourCase{12, 2}));
+                         ::testing::Values(ColourCase{9, -1}, ColourCase{39, 3},
+                                           ColourCase{12, 2}));
 
 TEST_F(LevelFlow, RetryRestoresCounterEnemiesAndFloors) {
     GameManager& m = load(12);
@@ -261,7 +264,8 @@ TEST_F(LevelFlow, KillFeedbackStartsOverOnEveryKill) {
     m.EnemyKilled();
     frame();
     EXPECT_TRUE(m.zooming());
-    EXPECT_GT(distance(m.object().localPosition(), m.cameraStartOffset()), distance(during, m.cameraStartOffset()) - 1e-4f);
+    EXPECT_GT(distance(m.object().localPosition(), m.cameraStartOffset()),
+              distance(during, m.cameraStartOffset()) - 1e-4f);
     run(1.2f);
     EXPECT_FALSE(m.zooming());
     EXPECT_LT(distance(m.object().localPosition(), m.cameraStartOffset()), 0.1f);

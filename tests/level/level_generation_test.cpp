@@ -7,8 +7,8 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/trail_renderer.h"
-#include "player/PlayerManager.h"
 #include "objects/FloorManager.h"
+#include "player/PlayerManager.h"
 #include "tests/level/level_fixture.h"
 
 namespace kr::test {
@@ -17,7 +17,7 @@ namespace {
 constexpr float kEps = 2e-3f;
 
 class LevelBuild : public LevelFixture {
-protected:
+  protected:
     std::vector<std::string> removed(SceneObject* floor) {
         auto* fm = floor->getComponent<FloorManager>();
         std::vector<std::string> out;
@@ -48,8 +48,9 @@ TEST_P(FloorCount, ByLevelNumber) {
         EXPECT_EQ(m.allFloors()[f]->getComponent<FloorManager>()->floorLevelIndex, int(f));
 }
 INSTANTIATE_TEST_SUITE_P(LevelBuild, FloorCount,
-                         ::testing::Values(FloorCountCase{1, 1}, FloorCountCase{2, 1}, FloorCountCase{3, 2},
-                                           FloorCountCase{9, 3}, FloorCountCase{50, 8}, FloorCountCase{51, 7}));
+                         ::testing::Values(FloorCountCase{1, 1}, FloorCountCase{2, 1},
+                                           FloorCountCase{3, 2}, FloorCountCase{9, 3},
+                                           FloorCountCase{50, 8}, FloorCountCase{51, 7}));
 
 TEST_F(LevelBuild, LevelOne) {
     GameManager& m = load(1);
@@ -68,7 +69,8 @@ TEST_F(LevelBuild, LevelOne) {
     EXPECT_EQ(e->parent(), m.EnemiesHolder);
     EXPECT_EQ(text(m.EnemyCountUI), "1/1");
     EXPECT_FALSE(m.DemoLevel->activeSelf());
-    for (SceneObject* h : {m.ParkourHolder, m.AmbienceHolder, m.EnemiesHolder, m.BombHolder, m.Player})
+    for (SceneObject* h :
+         {m.ParkourHolder, m.AmbienceHolder, m.EnemiesHolder, m.BombHolder, m.Player})
         EXPECT_TRUE(h->activeSelf()) << h->name;
 }
 
@@ -78,7 +80,8 @@ TEST_F(LevelBuild, LevelTwelveFloorsAndEnemies) {
     ASSERT_EQ(floors.size(), 4u);
     const Vec3 at[] = {{0, 0, 0}, {0, 0, 10}, {8, 0, 10}, {8, 0, 20}};
     const int values[] = {57, 186, 94, 89};
-    const std::vector<std::vector<std::string>> gone = {{"top"}, {"bottom", "right"}, {"top", "left"}, {"bottom"}};
+    const std::vector<std::vector<std::string>> gone = {
+        {"top"}, {"bottom", "right"}, {"top", "left"}, {"bottom"}};
     for (size_t f = 0; f < 4; ++f) {
         EXPECT_NEAR(distance(floors[f]->position(), at[f]), 0, kEps) << f;
         EXPECT_EQ(base(floors[f]->name), m.Floor[size_t(values[f]) % m.Floor.size()].name) << f;
@@ -89,7 +92,7 @@ TEST_F(LevelBuild, LevelTwelveFloorsAndEnemies) {
         float x, z;
         int type;
     };
-    const Row rows[] = {{0, 57, 0, 2.5f, 0},   {0, 186, -3, 2.5f, 0}, {1, 228, -3, 12.5f, 0},
+    const Row rows[] = {{0, 57, 0, 2.5f, 0},        {0, 186, -3, 2.5f, 0}, {1, 228, -3, 12.5f, 0},
                         {2, 317, 5.75f, 10.25f, 0}, {3, 128, 7, 23.5f, 0}, {3, 435, 8, 20, 1}};
     ASSERT_EQ(m.allEnemies().size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
@@ -115,7 +118,8 @@ TEST_F(LevelBuild, LevelTwentySevenFloorChain) {
     GameManager& m = load(27);
     const Vec3 at[] = {{0, 0, 0}, {0, 0, 10}, {8, 0, 10}, {8, 0, 20}, {8, 0, 30}};
     ASSERT_EQ(m.allFloors().size(), 5u);
-    for (size_t f = 0; f < 5; ++f) EXPECT_NEAR(distance(m.allFloors()[f]->position(), at[f]), 0, kEps) << f;
+    for (size_t f = 0; f < 5; ++f)
+        EXPECT_NEAR(distance(m.allFloors()[f]->position(), at[f]), 0, kEps) << f;
     for (auto* e : m.allEnemies()) {
         // Up to three per floor from level 25 on, each standing on its own floor.
         Vec3 d = e->position() - e->getComponent<EnemyManager>()->FloorObject->position();
@@ -166,10 +170,11 @@ TEST_F(LevelBuild, LevelTwelveParkour) {
         int v;
         float x, z, yaw;
     };
-    const Row rows[] = {{57, 1.174f, 0.762f, 114}, {186, -0.125f, 8.807f, 12}, {186, 0, 5, 228},
-                        {317, 8, 8.5f, 137},       {385, 8, 11.5f, 25},        {94, 4, 10, 25},
-                        {128, 8, 21.5f, 128},      {435, 6.701f, 19.25f, 315}, {279, 9.299f, 19.25f, 39},
-                        {279, 6.25f, 15, 279},     {108, 9, 15, 108}};
+    const Row rows[] = {
+        {57, 1.174f, 0.762f, 114}, {186, -0.125f, 8.807f, 12}, {186, 0, 5, 228},
+        {317, 8, 8.5f, 137},       {385, 8, 11.5f, 25},        {94, 4, 10, 25},
+        {128, 8, 21.5f, 128},      {435, 6.701f, 19.25f, 315}, {279, 9.299f, 19.25f, 39},
+        {279, 6.25f, 15, 279},     {108, 9, 15, 108}};
     ASSERT_EQ(pieces.size(), std::size(rows));
     const size_t A = std::min<size_t>(4, m.Parkours.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -248,7 +253,8 @@ TEST_P(Theme, RecolouresMaterialsLabelsAndCamera) {
     ASSERT_FALSE(hero->trailObjects.empty());
     for (ObjectRef& t : hero->trailObjects)
         if (SceneObject* o = t.get())
-            expectColour(o->getComponent<TrailRenderer>()->colorGradient.evaluate(0), GetParam().obstacle, "trail");
+            expectColour(o->getComponent<TrailRenderer>()->colorGradient.evaluate(0),
+                         GetParam().obstacle, "trail");
     expectColour(hero->effectColor(), t.player, "effects");
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -258,13 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ThemeCase{25, 0, "FFC701", "FFD84D", "FF8080", "FFECA6", "55481A", "2A240D"},
                       ThemeCase{0, 1, "0085FF", "58CCFF", "FF8080", "ACE5FF", "1D4455", "0F222A"},
                       // From level 40 on the stored index decides.
-                      ThemeCase{41, 3, "50BFA9", "0C6654", "FF8080", "39665D", "04221C", "02110E"}));
+                      ThemeCase{41, 3, "50BFA9", "0C6654", "FF8080", "39665D", "04221C",
+                                "02110E"}));
 
 TEST_F(LevelBuild, FloorsStartWithTheInactiveLookAndSwitchAtPlay) {
     GameManager& m = load(15);
     for (auto* f : m.allFloors()) {
         auto* r = f->getComponent<MeshRenderer>();
-        EXPECT_EQ(r->hasOwnMaterial() ? r->material().color : r->sharedMaterial->color, m.inActiveMaterial->color);
+        EXPECT_EQ(r->hasOwnMaterial() ? r->material().color : r->sharedMaterial->color,
+                  m.inActiveMaterial->color);
     }
     click("PlayButton");
     for (auto* f : m.allFloors()) {

@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
-
 #include "level/level_random.h"
+
+#include <gtest/gtest.h>
 
 using namespace kr;
 
 TEST(LevelRandom, WorkedValues) {
     struct Case {
         int level, val, want;
-    } cases[] = {{1, 0, 179}, {5, 3, 670}, {12, 0, 57}, {12, 7, 254}, {40, 100, 42951},
-                 {1200, 1225, 1500000}, {9, 1000, 9225}, {1, 1, 557}};
-    for (auto c : cases) EXPECT_EQ(CalculateRandom(c.level, c.val), c.want) << c.level << "," << c.val;
+    } cases[] = {{1, 0, 179},      {5, 3, 670},           {12, 0, 57},     {12, 7, 254},
+                 {40, 100, 42951}, {1200, 1225, 1500000}, {9, 1000, 9225}, {1, 1, 557}};
+    for (auto c : cases)
+        EXPECT_EQ(CalculateRandom(c.level, c.val), c.want) << c.level << "," << c.val;
 }
 
 TEST(LevelRandom, OneArgumentForm) {
@@ -18,7 +19,8 @@ TEST(LevelRandom, OneArgumentForm) {
     EXPECT_EQ(CalculateRandom(33), 3762);
     EXPECT_EQ(CalculateRandom(77), 8789);
     EXPECT_EQ(CalculateRandom(100), 4323);
-    EXPECT_NE(CalculateRandom(84), CalculateRandom(0)) << "same table entries, different level term";
+    EXPECT_NE(CalculateRandom(84), CalculateRandom(0))
+        << "same table entries, different level term";
 }
 
 TEST(LevelRandom, ZeroQuotientWrapsAndStaysNonNegative) {

@@ -63,5 +63,6 @@ TEST_F(Overlay, InterstitialCoversTheGameUntilClosed) {
     EXPECT_FALSE(shown("AdFullScreen"));
     auto watched = analytics.named("video_ads_watch");
     ASSERT_FALSE(watched.empty());
-    EXPECT_EQ(std::get<std::string>(*watched.back().params.find("placement")), "ad_on_continue_to_next_level");
+    EXPECT_EQ(std::get<std::string>(*watched.back().params.find("placement")),
+              "ad_on_continue_to_next_level");
 }

@@ -15,8 +15,12 @@ struct Catalogue : LevelDialogsFixture {
     Expected basic(int L, int count) {
         std::string name = L == 0 ? "0_demo" : std::to_string(L) + "_level";
         std::string diff = L <= 5 ? "easy" : L <= 50 ? "medium" : "hard";
-        return {{"level_number", L + 1},        {"level_name", name}, {"level_type", L == 0 ? "demo" : "normal"},
-                {"level_diff", diff},           {"level_loop", 1},    {"level_random", 0},
+        return {{"level_number", L + 1},
+                {"level_name", name},
+                {"level_type", L == 0 ? "demo" : "normal"},
+                {"level_diff", diff},
+                {"level_loop", 1},
+                {"level_random", 0},
                 {"level_count", count}};
     }
     static Expected concat(Expected a, const Expected& b) {
@@ -50,11 +54,10 @@ TEST_F(Catalogue, TutorialOnEveryDemoLoadAndTheBannerBeforeTheFirstStart) {
     ads.cb.bannerLoaded(GameSetUpManager::Instance->bannerAdUnitId);
     auto banner = analytics.named("video_ads_watch");
     ASSERT_EQ(banner.size(), 1u);
-    EXPECT_EQ(itemsOf(banner[0].params),
-              concat(basic(0, 0), {{"ad_type", "banner"},
-                                   {"placement", "always_on_banner"},
-                                   {"result", "watched"},
-                                   {"connection", 1}}));
+    EXPECT_EQ(itemsOf(banner[0].params), concat(basic(0, 0), {{"ad_type", "banner"},
+                                                              {"placement", "always_on_banner"},
+                                                              {"result", "watched"},
+                                                              {"connection", 1}}));
 }
 
 TEST_F(Catalogue, LevelStartAndFinishWithProgressAndTime) {
@@ -71,8 +74,9 @@ TEST_F(Catalogue, LevelStartAndFinishWithProgressAndTime) {
     gm().PlayerKilled();
     auto finishes = analytics.named("level_finish");
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_EQ(itemsOf(finishes[0].params),
-              concat(basic(0, 1), {{"result", "lose"}, {"continue", 0}, {"time", 59}, {"progress", 33}}));
+    EXPECT_EQ(
+        itemsOf(finishes[0].params),
+        concat(basic(0, 1), {{"result", "lose"}, {"continue", 0}, {"time", 59}, {"progress", 33}}));
 
     // Retry, lost at once with none down; then won.
     run(4);
@@ -80,14 +84,16 @@ TEST_F(Catalogue, LevelStartAndFinishWithProgressAndTime) {
     gm().StartGame();
     EXPECT_EQ(itemsOf(analytics.named("level_start").back().params), basic(0, 2));
     gm().PlayerKilled();
-    EXPECT_EQ(std::get<int32_t>(*analytics.named("level_finish").back().params.find("progress")), 0);
+    EXPECT_EQ(std::get<int32_t>(*analytics.named("level_finish").back().params.find("progress")),
+              0);
     run(4);
     gm().ReplayScene();
     gm().StartGame();
     run(2.5f);
     for (int i = 0; i < 3; ++i) gm().EnemyKilled();
-    EXPECT_EQ(itemsOf(analytics.named("level_finish").back().params),
-              concat(basic(0, 3), {{"result", "win"}, {"continue", 0}, {"time", 2}, {"progress", 100}}));
+    EXPECT_EQ(
+        itemsOf(analytics.named("level_finish").back().params),
+        concat(basic(0, 3), {{"result", "win"}, {"continue", 0}, {"time", 2}, {"progress", 100}}));
     EXPECT_EQ(analytics.flushes(), int(analytics.events().size()));
 }
 
@@ -105,11 +111,13 @@ TEST_F(Catalogue, InterstitialAfterAWinCarriesTheNextLevel) {
     ads.cb.interstitialHidden(GameSetUpManager::Instance->adUnitId_Interstitials);
     std::vector<std::string> names;
     for (auto& e : analytics.events()) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"video_ads_available", "video_ads_started", "video_ads_watch"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"video_ads_available", "video_ads_started",
+                                               "video_ads_watch"}));
     Expected tail = {{"ad_type", "interstitial"}, {"placement", "ad_on_continue_to_next_level"}};
     EXPECT_EQ(itemsOf(analytics.events()[0].params),
               concat(tail, {{"result", "success"}, {"connection", 1}}));
-    EXPECT_EQ(itemsOf(analytics.events()[1].params), concat(tail, {{"result", "start"}, {"connection", 1}}));
+    EXPECT_EQ(itemsOf(analytics.events()[1].params),
+              concat(tail, {{"result", "start"}, {"connection", 1}}));
     EXPECT_EQ(itemsOf(analytics.events()[2].params),
               concat(basic(1, 1), concat(tail, {{"result", "watched"}, {"connection", 1}})));
 }

@@ -58,7 +58,8 @@ struct AdFlow : ::testing::Test {
         analytics.clear();  // the level scene's own load events ("tutorial") are not the ad flow's
     }
     void runTo(double t, float dt = 1.f) {
-        while (engine->time.gameTime() + 1e-9 < t) step(float(std::min<double>(dt, t - engine->time.gameTime())));
+        while (engine->time.gameTime() + 1e-9 < t)
+            step(float(std::min<double>(dt, t - engine->time.gameTime())));
     }
     std::vector<std::string> eventNames() const {
         std::vector<std::string> out;
@@ -70,7 +71,8 @@ struct AdFlow : ::testing::Test {
 }  // namespace
 
 TEST_F(AdFlow, CreationRecordsFirstLaunchStartsServicesAndLoadsLevelWhenSocialReports) {
-    ASSERT_EQ(GameSetUpManager::Instance, engine->activeScene().findComponents<GameSetUpManager>().at(0));
+    ASSERT_EQ(GameSetUpManager::Instance,
+              engine->activeScene().findComponents<GameSetUpManager>().at(0));
     EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc()));
     EXPECT_EQ(engine->time.targetFrameRate, 300);
     EXPECT_TRUE(ads.initialised);
@@ -86,8 +88,9 @@ TEST_F(AdFlow, CreationRecordsFirstLaunchStartsServicesAndLoadsLevelWhenSocialRe
     EXPECT_TRUE(social.activated);
     // Kept across the load: the same instance lives in the kept scene.
     EXPECT_EQ(&GameSetUpManager::Instance->scene(), &engine->persistentScene());
-    EXPECT_EQ(ads.calls, (std::vector<std::string>{"setCallbacks", "loadRewarded", "loadInterstitial",
-                                                   "createBanner", "setBannerBackground", "showBanner"}));
+    EXPECT_EQ(ads.calls,
+              (std::vector<std::string>{"setCallbacks", "loadRewarded", "loadInterstitial",
+                                        "createBanner", "setBannerBackground", "showBanner"}));
 
     // A second launch keeps the first launch time.
     std::string first = settings.getString(keys::FirstTimePlayTime, "0");
@@ -111,10 +114,12 @@ TEST_F(AdFlow, HiddenGameStopsTime) {
 }
 
 TEST_F(AdFlow, UnreadableOrFutureFirstLaunchTimeIsStartedOver) {
-    for (std::string damaged : {std::string("31.12.2025 späť"), formatDateTime(clock.nowUtc() + 86400 * 400)}) {
+    for (std::string damaged :
+         {std::string("31.12.2025 späť"), formatDateTime(clock.nowUtc() + 86400 * 400)}) {
         settings.setString(keys::FirstTimePlayTime, damaged);
         start();
-        EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc())) << damaged;
+        EXPECT_EQ(settings.getString(keys::FirstTimePlayTime, "0"), formatDateTime(clock.nowUtc()))
+            << damaged;
     }
     // A readable past time is kept as it is.
     std::string past = formatDateTime(clock.nowUtc() - 3600);
@@ -154,23 +159,22 @@ TEST_P(Gate, Branches) {
 const std::vector<std::string> kShown = {"video_ads_available", "video_ads_started"};
 const std::vector<std::string> kNotReady = {"video_ads_available"};
 
-INSTANTIATE_TEST_SUITE_P(
-    AdFlow, Gate,
-    ::testing::Values(
-        // Within 120 s of the first launch nothing happens at all.
-        GateCase{0, 120, 400, true, true, true, {}, false},
-        GateCase{0, 120, 400, false, true, true, {}, false},
-        // Rate-us after a win once 120 s and 300 s of game time have passed.
-        GateCase{0, 121, 301, true, true, false, {}, false},
-        GateCase{0, 121, 301, false, true, true, kShown, true},
-        GateCase{0, 121, 300, true, true, true, kShown, true},
-        // Closed once: only after a day.
-        GateCase{1, 86400, 400, true, true, true, kShown, true},
-        GateCase{1, 86401, 400, true, true, false, {}, false},
-        GateCase{1, 86401, 200, true, false, true, kNotReady, false},
-        // Answered: never again.
-        GateCase{2, 1e7, 400, true, false, true, kNotReady, false},
-        GateCase{7, 1e7, 400, true, true, true, kShown, true}));
+INSTANTIATE_TEST_SUITE_P(AdFlow, Gate,
+                         ::testing::Values(
+                             // Within 120 s of the first launch nothing happens at all.
+                             GateCase{0, 120, 400, true, true, true, {}, false},
+                             GateCase{0, 120, 400, false, true, true, {}, false},
+                             // Rate-us after a win once 120 s and 300 s of game time have passed.
+                             GateCase{0, 121, 301, true, true, false, {}, false},
+                             GateCase{0, 121, 301, false, true, true, kShown, true},
+                             GateCase{0, 121, 300, true, true, true, kShown, true},
+                             // Closed once: only after a day.
+                             GateCase{1, 86400, 400, true, true, true, kShown, true},
+                             GateCase{1, 86401, 400, true, true, false, {}, false},
+                             GateCase{1, 86401, 200, true, false, true, kNotReady, false},
+                             // Answered: never again.
+                             GateCase{2, 1e7, 400, true, false, true, kNotReady, false},
+                             GateCase{7, 1e7, 400, true, true, true, kShown, true}));
 
 TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
     settings.setInt(keys::ShowRateUs, 2);
@@ -222,15 +226,19 @@ TEST_F(AdFlow, LoadFailuresBackOffAndSuccessResets) {
         return delays;
     };
     const std::vector<double> expected = {2, 4, 8, 16, 32, 64, 64};
-    auto failInterstitial = [&] { ads.cb.interstitialLoadFailed(manager().adUnitId_Interstitials, -1); };
+    auto failInterstitial = [&] {
+        ads.cb.interstitialLoadFailed(manager().adUnitId_Interstitials, -1);
+    };
     EXPECT_EQ(delaysAfterFailures(ads.interstitialLoadTimes, failInterstitial, 7), expected);
     EXPECT_EQ(manager().retryAttempt_Interstitials, 7);
     ads.cb.interstitialLoaded(manager().adUnitId_Interstitials);
     EXPECT_EQ(manager().retryAttempt_Interstitials, 0);
-    EXPECT_EQ(delaysAfterFailures(ads.interstitialLoadTimes, failInterstitial, 1), std::vector<double>{2});
+    EXPECT_EQ(delaysAfterFailures(ads.interstitialLoadTimes, failInterstitial, 1),
+              std::vector<double>{2});
 
     auto failRewarded = [&] { ads.cb.rewardedLoadFailed(manager().adUnitId_Rewarded_Ads, -1); };
-    EXPECT_EQ(delaysAfterFailures(ads.rewardedLoadTimes, failRewarded, 3), (std::vector<double>{2, 4, 8}));
+    EXPECT_EQ(delaysAfterFailures(ads.rewardedLoadTimes, failRewarded, 3),
+              (std::vector<double>{2, 4, 8}));
 
     // A display failure reloads at once and leaves the count alone.
     size_t loads = ads.rewardedLoadTimes.size();
@@ -253,9 +261,9 @@ TEST_F(AdFlow, RewardedVideoNotReadyReportsNotAvailableOnly) {
     manager().DisplayRewardedVideo();
     ASSERT_EQ(eventNames(), std::vector<std::string>{"video_ads_available"});
     EXPECT_EQ(itemsOf(analytics.events()[0].params), (Expected{{"ad_type", "rewarded"},
-                                                             {"placement", "get_x3_coins"},
-                                                             {"result", "not_available"},
-                                                             {"connection", 0}}));
+                                                               {"placement", "get_x3_coins"},
+                                                               {"result", "not_available"},
+                                                               {"connection", 0}}));
     EXPECT_EQ(ads.count("showRewarded"), 0);
 }
 

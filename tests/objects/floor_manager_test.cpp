@@ -18,7 +18,7 @@ struct ActivationCounter : Component {
 };
 
 class LevelFloors : public LevelFixture {
-protected:
+  protected:
     FloorManager* floor = nullptr;
     std::vector<SceneObject*> enemies;
     void SetUp() override {
@@ -40,7 +40,8 @@ protected:
 
 TEST_F(LevelFloors, AddEnemyTellsTheEnemyItsFloor) {
     EXPECT_EQ(floor->enemies(), enemies);
-    for (auto* e : enemies) EXPECT_EQ(e->getComponent<EnemyManager>()->FloorObject, &floor->object());
+    for (auto* e : enemies)
+        EXPECT_EQ(e->getComponent<EnemyManager>()->FloorObject, &floor->object());
 }
 
 // Each wake toggles the enemy off and on: one more activation on top of its creation.
@@ -81,7 +82,8 @@ TEST_F(LevelFloors, OwnMaterialLeavesOtherFloorsAlone) {
 }
 
 TEST_F(LevelFloors, RemoveBarrierIsExactAndCaseSensitive) {
-    SceneObject* all[] = {floor->BarrierRight, floor->BarrierLeft, floor->BarrierTop, floor->BarrierBottom};
+    SceneObject* all[] = {floor->BarrierRight, floor->BarrierLeft, floor->BarrierTop,
+                          floor->BarrierBottom};
     for (const char* wrong : {"Right", "LEFT", "Top ", "", "front"}) floor->RemoveBarrier(wrong);
     for (auto* b : all) EXPECT_TRUE(b->activeSelf());
     const char* names[] = {"right", "left", "top", "bottom"};

@@ -11,7 +11,7 @@ namespace kr::test {
 namespace {
 
 class LevelTrees : public LevelFixture {
-protected:
+  protected:
     void SetUp() override {
         LevelFixture::SetUp();
         load(0);  // the demo level: its floor stands at the origin, no generated trees
@@ -74,7 +74,8 @@ TEST_F(LevelTrees, GeneratedTreesOverlappingFloorsVanishEarly) {
     const size_t left = m.AmbienceHolder->childCount();
     EXPECT_LT(left, placed);  // some rings reach over neighbouring floors
     EXPECT_GT(left, 0u);
-    for (SceneObject* t : m.AmbienceHolder->children()) EXPECT_EQ(t->getComponent<Rigidbody>(), nullptr);
+    for (SceneObject* t : m.AmbienceHolder->children())
+        EXPECT_EQ(t->getComponent<Rigidbody>(), nullptr);
 }
 
 }  // namespace

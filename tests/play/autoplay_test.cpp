@@ -46,7 +46,8 @@ TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     fs::path dir = fs::temp_directory_path() / ("kickrun_autoplay_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     // Two levels: winning level 1 and pressing continue must load level 2 from the store.
-    CommandRun r = kickrun("--headless --data-dir " + dir.string() + " play --autoplay --level 1 --levels 2 --tries 1");
+    CommandRun r = kickrun("--headless --data-dir " + dir.string() +
+                           " play --autoplay --level 1 --levels 2 --tries 1");
     std::string all;
     for (auto& l : r.lines) all += l + "\n";
     EXPECT_EQ(r.exitCode, 0) << all;
@@ -62,8 +63,9 @@ TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
 }
 
 TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
-    for (const char* args : {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
-                             "--headless play --autoplay --levels x", "--headless play --autoplay --bogus"}) {
+    for (const char* args :
+         {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
+          "--headless play --autoplay --levels x", "--headless play --autoplay --bogus"}) {
         CommandRun r = kickrun(args);
         EXPECT_EQ(r.exitCode, 2) << args;
     }

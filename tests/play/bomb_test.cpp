@@ -1,10 +1,11 @@
 // The bomb's countdown and blast volume, and the one-shot effects that end themselves.
+#include "objects/bomb.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/render/sprite_renderer.h"
 #include "objects/Boom.h"
 #include "objects/SpriteCircle.h"
-#include "objects/bomb.h"
 #include "player/PlayerManager.h"
 #include "scenes/bomb_template.h"
 #include "scenes/effects.h"
@@ -128,10 +129,17 @@ TEST(Effects, SpriteCircleShowsASmallCircleFirstAndEndsAfterAQuarterSecond) {
 
 TEST(Effects, EveryEffectEndsItself) {
     const std::pair<const char*, Template> effects[] = {
-        {"blood", bloodTemplate()},       {"real blood", realBloodTemplate()}, {"punch", punchTemplate()},
-        {"coin", coinTemplate()},         {"skull", skullTemplate()},          {"blast", blastTemplate()},
-        {"jump splash", jumpSplashTemplate()}, {"circle", circleBlastTemplate()}, {"muzzle", muzzleFlashTemplate()},
-        {"hit", hitEffectTemplate()},     {"trail", bulletTrailTemplate()},
+        {"blood", bloodTemplate()},
+        {"real blood", realBloodTemplate()},
+        {"punch", punchTemplate()},
+        {"coin", coinTemplate()},
+        {"skull", skullTemplate()},
+        {"blast", blastTemplate()},
+        {"jump splash", jumpSplashTemplate()},
+        {"circle", circleBlastTemplate()},
+        {"muzzle", muzzleFlashTemplate()},
+        {"hit", hitEffectTemplate()},
+        {"trail", bulletTrailTemplate()},
     };
     for (const auto& [what, t] : effects) {
         PlayWorld w;

@@ -14,7 +14,7 @@
 namespace kr::test {
 
 class PlayWorld {
-public:
+  public:
     static constexpr float kFrame = 1 / 60.f;
 
     // `extra` adds more objects inside the scene's build, after the hero.

@@ -13,7 +13,9 @@ namespace {
 
 Animator& heroAnimator(PlayWorld& w) { return *w.hero->child(0)->getComponent<Animator>(); }
 PlayerManager& manager(PlayWorld& w) { return *w.hero->getComponent<PlayerManager>(); }
-Color bodyColor(PlayWorld& w) { return w.hero->child(0)->getComponent<FigureRenderer>()->bodyMaterial->color; }
+Color bodyColor(PlayWorld& w) {
+    return w.hero->child(0)->getComponent<FigureRenderer>()->bodyMaterial->color;
+}
 
 size_t countNamed(Scene& s, const std::string& part) {
     size_t n = 0;
@@ -146,8 +148,8 @@ struct StyleCase {
 };
 
 TEST(PlayerManager, ParkourStyleVariesOnlyFromItsLevel) {
-    const StyleCase cases[] = {{10, "Flip", false}, {11, "Flip", true}, {11, "Slide", false},
-                               {21, "Slide", true}};
+    const StyleCase cases[] = {
+        {10, "Flip", false}, {11, "Flip", true}, {11, "Slide", false}, {21, "Slide", true}};
     for (const StyleCase& c : cases) {
         LevelStore store;
         store.level = c.level;
@@ -159,7 +161,8 @@ TEST(PlayerManager, ParkourStyleVariesOnlyFromItsLevel) {
         PlayWorld w(
             [&](Scene& s, PlayWorld& pw) {
                 for (int i = 0; i < 8; ++i)
-                    pw.box(s, c.piece, {0, 0.8f, 3.f + 5.f * float(i)}, {2, 1.6f, 0.6f}, true).tag = "Parkour";
+                    pw.box(s, c.piece, {0, 0.8f, 3.f + 5.f * float(i)}, {2, 1.6f, 0.6f}, true).tag =
+                        "Parkour";
             },
             {}, services);
         w.play();

@@ -44,8 +44,8 @@ struct DragCase {
 };
 
 TEST(PlayerMovement, DragDirectionsGiveTheYawTable) {
-    const DragCase cases[] = {{{200, 300}, 0}, {{400, 200}, 90}, {{200, 100}, 180}, {{0, 200}, 270},
-                              {{400, 400}, 45}, {{0, 0}, 225}};
+    const DragCase cases[] = {{{200, 300}, 0}, {{400, 200}, 90}, {{200, 100}, 180},
+                              {{0, 200}, 270}, {{400, 400}, 45}, {{0, 0}, 225}};
     for (const DragCase& c : cases) {
         PlayWorld w;
         w.play();
@@ -54,7 +54,8 @@ TEST(PlayerMovement, DragDirectionsGiveTheYawTable) {
         w.engine.pointer.moveTo(finger(w, c.to));
         w.stepUntil([&] { return heroAnimator(w).isInState("mixamo_com"); }, 1);
         w.step(2);
-        EXPECT_NEAR(deltaAngle(yaw(*w.hero), c.yaw), 0, 0.01f) << "drag to " << c.to.x << "," << c.to.y;
+        EXPECT_NEAR(deltaAngle(yaw(*w.hero), c.yaw), 0, 0.01f)
+            << "drag to " << c.to.x << "," << c.to.y;
         EXPECT_NEAR(w.hero->eulerAngles().x, 0, 1e-3f);
     }
 }
@@ -189,7 +190,9 @@ TEST(PlayerMovement, IdleHeroPushedIntoAPieceIsStoppedByItsBody) {
 
 TEST(PlayerMovement, RunningIntoAThinBarrierNeverComesOutBeyondIt) {
     layers::setName(4, "Barrier");
-    PlayWorld w([&](Scene& s, PlayWorld& pw) { pw.box(s, "BarrierTop", {0, 0.4f, 2}, {8, 0.8f, 0.3f}).layer = 4; });
+    PlayWorld w([&](Scene& s, PlayWorld& pw) {
+        pw.box(s, "BarrierTop", {0, 0.4f, 2}, {8, 0.8f, 0.3f}).layer = 4;
+    });
     w.play();
     w.engine.pointer.press({270, 480});
     w.step(60 * 3);

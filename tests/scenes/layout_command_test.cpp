@@ -27,26 +27,38 @@ CommandRun kickrun(const std::string& args) {
     return r;
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(LayoutCommand, LevelOne) {
     CommandRun r = kickrun("layout 1");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(r.out, "{\"level\": 1, \"camera\": [17.000, -29.000, 13.000]")) << r.out;
-    EXPECT_TRUE(has(r.out, "\"floors\": [{\"index\": 0, \"template\": 2, \"x\": 0.000, \"z\": 0.000, \"removed\": []}]"))
+    EXPECT_TRUE(has(r.out,
+                    "\"floors\": [{\"index\": 0, \"template\": 2, \"x\": 0.000, \"z\": 0.000, "
+                    "\"removed\": []}]"))
         << r.out;
-    EXPECT_TRUE(has(r.out, "\"enemies\": [{\"floor\": 0, \"template\": 1, \"type\": 0, \"x\": 3.250, \"y\": 0.000, \"z\": 2.250}]"))
+    EXPECT_TRUE(has(r.out,
+                    "\"enemies\": [{\"floor\": 0, \"template\": 1, \"type\": 0, \"x\": 3.250, "
+                    "\"y\": 0.000, \"z\": 2.250}]"))
         << r.out;
-    EXPECT_TRUE(has(r.out, "\"x\": -4.678, \"y\": 3.300, \"z\": -15.301, \"yaw\": 196.000, \"swapped\": false")) << r.out;
-    EXPECT_TRUE(has(r.out, "\"x\": 6.156, \"y\": 3.300, \"z\": -16.914, \"yaw\": 105.000, \"swapped\": true")) << r.out;
+    EXPECT_TRUE(has(
+        r.out, "\"x\": -4.678, \"y\": 3.300, \"z\": -15.301, \"yaw\": 196.000, \"swapped\": false"))
+        << r.out;
+    EXPECT_TRUE(has(
+        r.out, "\"x\": 6.156, \"y\": 3.300, \"z\": -16.914, \"yaw\": 105.000, \"swapped\": true"))
+        << r.out;
 }
 
 TEST(LayoutCommand, LevelTwelve) {
     const std::string out = levelLayoutJson(12);
     for (const char* part :
          {"{\"index\": 0, \"template\": 0, \"x\": 0.000, \"z\": 0.000, \"removed\": [\"top\"]}",
-          "{\"index\": 1, \"template\": 0, \"x\": 0.000, \"z\": 10.000, \"removed\": [\"bottom\", \"right\"]}",
-          "{\"index\": 2, \"template\": 1, \"x\": 8.000, \"z\": 10.000, \"removed\": [\"top\", \"left\"]}",
+          "{\"index\": 1, \"template\": 0, \"x\": 0.000, \"z\": 10.000, \"removed\": [\"bottom\", "
+          "\"right\"]}",
+          "{\"index\": 2, \"template\": 1, \"x\": 8.000, \"z\": 10.000, \"removed\": [\"top\", "
+          "\"left\"]}",
           "{\"index\": 3, \"template\": 2, \"x\": 8.000, \"z\": 20.000, \"removed\": [\"bottom\"]}",
           "{\"floor\": 2, \"template\": 1, \"type\": 0, \"x\": 5.750, \"y\": 0.000, \"z\": 10.250}",
           "{\"floor\": 3, \"template\": 1, \"type\": 1, \"x\": 8.000, \"y\": 0.000, \"z\": 20.000}",
@@ -59,9 +71,12 @@ TEST(LayoutCommand, LevelTwelve) {
 TEST(LayoutCommand, DemoLevelPrintsItsFloorAndEnemy) {
     const std::string out = levelLayoutJson(0);
     EXPECT_TRUE(has(out, "\"camera\": [23.000, 27.000, 14.000]")) << out;
-    EXPECT_TRUE(has(out, "\"floors\": [{\"index\": 0, \"template\": 0, \"x\": 0.000, \"z\": 0.000, \"removed\": []}]"))
+    EXPECT_TRUE(has(out,
+                    "\"floors\": [{\"index\": 0, \"template\": 0, \"x\": 0.000, \"z\": 0.000, "
+                    "\"removed\": []}]"))
         << out;
-    EXPECT_TRUE(has(out, "\"enemies\": [{\"floor\": 0, \"template\": 0, \"type\": 0, \"x\": 0.000")) << out;
+    EXPECT_TRUE(has(out, "\"enemies\": [{\"floor\": 0, \"template\": 0, \"type\": 0, \"x\": 0.000"))
+        << out;
     EXPECT_TRUE(has(out, "\"trees\": []")) << out;
 }
 

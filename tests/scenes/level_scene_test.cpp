@@ -21,8 +21,10 @@ namespace kr::test {
 namespace {
 
 class LevelScene : public LevelFixture {
-protected:
-    bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+  protected:
+    bool has(const std::string& text, const char* part) {
+        return text.find(part) != std::string::npos;
+    }
 };
 
 TEST_F(LevelScene, CameraRigHeroHoldersAndLayers) {
@@ -36,7 +38,8 @@ TEST_F(LevelScene, CameraRigHeroHoldersAndLayers) {
     EXPECT_TRUE(has(m.Player->tag, "Player"));
     EXPECT_NE(m.Player->getComponent<Collider>(), nullptr);
     EXPECT_NE(m.Player->getComponent<Rigidbody>(), nullptr);
-    for (SceneObject* h : {m.FloorHolder, m.EnemiesHolder, m.ParkourHolder, m.AmbienceHolder, m.BombHolder})
+    for (SceneObject* h :
+         {m.FloorHolder, m.EnemiesHolder, m.ParkourHolder, m.AmbienceHolder, m.BombHolder})
         ASSERT_NE(h, nullptr);
     ASSERT_NE(m.NavMeshHolder, nullptr);
     ASSERT_GE(m.NavMeshHolder->childCount(), 2);
@@ -47,7 +50,8 @@ TEST_F(LevelScene, CameraRigHeroHoldersAndLayers) {
     EXPECT_EQ(layers::nameToLayer("Tree"), 13);
     // Bombs are the scene's, each with its component.
     ASSERT_GE(m.BombHolder->childCount(), 1);
-    for (SceneObject* b : m.BombHolder->children()) EXPECT_NE(b->getComponent<bomb>(), nullptr) << b->name;
+    for (SceneObject* b : m.BombHolder->children())
+        EXPECT_NE(b->getComponent<bomb>(), nullptr) << b->name;
     for (auto* mat : {&m.playerMaterial, &m.enemyMaterial, &m.obstacleMaterial, &m.inActiveMaterial,
                       &m.treeDarkMaterial, &m.treeLightMaterial})
         EXPECT_NE(*mat, nullptr);
@@ -72,8 +76,8 @@ TEST_F(LevelScene, FloorTemplates) {
             SceneObject* b;
             float x, z;
         };
-        for (Side s : {Side{fm->BarrierRight, 4, 0}, Side{fm->BarrierLeft, -4, 0}, Side{fm->BarrierTop, 0, 5},
-                       Side{fm->BarrierBottom, 0, -5}}) {
+        for (Side s : {Side{fm->BarrierRight, 4, 0}, Side{fm->BarrierLeft, -4, 0},
+                       Side{fm->BarrierTop, 0, 5}, Side{fm->BarrierBottom, 0, -5}}) {
             ASSERT_NE(s.b, nullptr);
             EXPECT_EQ(s.b->parent(), &f);
             EXPECT_EQ(s.b->layer, 4);
@@ -99,7 +103,8 @@ TEST_F(LevelScene, EnemyTemplates) {
         ASSERT_NE(em, nullptr);
         EXPECT_NE(em->animator, nullptr);  // from child 0, the animated model
         EXPECT_EQ(&em->animator->object(), e.child(0));
-        for (SceneObject* o : {em->RagDollBody, em->viewObject, em->PlayerFoundMark, em->circularMark})
+        for (SceneObject* o :
+             {em->RagDollBody, em->viewObject, em->PlayerFoundMark, em->circularMark})
             ASSERT_NE(o, nullptr);
         EXPECT_FALSE(em->RagDollBody->activeSelf());
         EXPECT_EQ(em->Guns.size(), 2u);
@@ -153,10 +158,12 @@ TEST_F(LevelScene, DemoLevelAndTheUiTheFlowDrives) {
     ASSERT_GE(m.DemoLevel->childCount(), 3);
     EXPECT_NE(m.DemoLevel->child(0)->getComponent<FloorManager>(), nullptr);
     EXPECT_NE(m.DemoLevel->child(1)->getComponent<EnemyManager>(), nullptr);
-    for (SceneObject* o : {m.MainMenuUI, m.JoyStickObject, m.ResultSuccessUI, m.ResultFailureUI, m.AppreciationTextUI,
-                           m.PlayButtonTextUI, m.LevelCompletedTapToContinueObject, m.KillFeedback})
+    for (SceneObject* o : {m.MainMenuUI, m.JoyStickObject, m.ResultSuccessUI, m.ResultFailureUI,
+                           m.AppreciationTextUI, m.PlayButtonTextUI,
+                           m.LevelCompletedTapToContinueObject, m.KillFeedback})
         ASSERT_NE(o, nullptr);
-    for (UILabel* l : {m.LeveGameUI, m.TotalCoinsCountUI, m.EnemyCountUI, m.BonusCoinsCountShowText})
+    for (UILabel* l :
+         {m.LeveGameUI, m.TotalCoinsCountUI, m.EnemyCountUI, m.BonusCoinsCountShowText})
         ASSERT_NE(l, nullptr);
     ASSERT_NE(m.LevelCompletedTapToContinueButton, nullptr);
     EXPECT_TRUE(m.MainMenuUI->activeSelf());

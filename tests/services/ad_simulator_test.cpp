@@ -17,11 +17,14 @@ const std::string kBanner = "8b3ef28f5fdc5efe";
 
 // Records every callback as "event unit [code]" and the thread it came on.
 struct Harness {
-    explicit Harness(AdSimulatorOptions o = {}) : ads(o, [this](const std::string& l) { log.push_back(l); }) {
+    explicit Harness(AdSimulatorOptions o = {})
+        : ads(o, [this](const std::string& l) { log.push_back(l); }) {
         ads.setReadyCallback([this] { note("ready"); });
         AdCallbacks cb;
         cb.rewardedLoaded = [this](auto& u) { note("rewardedLoaded " + u); };
-        cb.rewardedLoadFailed = [this](auto& u, int c) { note("rewardedLoadFailed " + u + " " + std::to_string(c)); };
+        cb.rewardedLoadFailed = [this](auto& u, int c) {
+            note("rewardedLoadFailed " + u + " " + std::to_string(c));
+        };
         cb.rewardedFailedToDisplay = [this](auto& u, int c) {
             note("rewardedFailedToDisplay " + u + " " + std::to_string(c));
         };
@@ -214,7 +217,8 @@ TEST(AdSimulator, SecondAdWhileOneIsOnScreenFailsToDisplay) {
     EXPECT_FALSE(h.ads.isRewardedReady(kReward));  // cannot be shown now
     h.ads.showRewarded(kReward);
     h.step(0.05f);
-    EXPECT_EQ(h.take(), (Events{"interstitialDisplayed " + kInter, "rewardedFailedToDisplay " + kReward + " -3"}));
+    EXPECT_EQ(h.take(), (Events{"interstitialDisplayed " + kInter,
+                                "rewardedFailedToDisplay " + kReward + " -3"}));
     EXPECT_EQ(h.ads.overlay().kind, AdOverlayKind::Interstitial);
 }
 
@@ -255,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RewardedVideo,
     ::testing::Values(RewardCase{"Watched", 3.5f, false, {"rewardedReward", "rewardedHidden"}},
                       RewardCase{"ClosedEarly", 2.5f, false, {"rewardedHidden"}},
-                      RewardCase{"RewardAfterClose", 3.5f, true, {"rewardedHidden", "rewardedReward"}},
+                      RewardCase{
+                          "RewardAfterClose", 3.5f, true, {"rewardedHidden", "rewardedReward"}},
                       RewardCase{"EarlyWithRewardAfterClose", 1.f, true, {"rewardedHidden"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -16,8 +16,13 @@ constexpr std::time_t kNoon = 1'798'027'200;  // 2026-12-23 12:00:00 UTC
 
 AnalyticsParams basicReport() {
     AnalyticsParams p;
-    p.add("level_number", 4).add("level_name", std::string("3_level")).add("level_type", std::string("normal"));
-    p.add("level_diff", std::string("easy")).add("level_loop", 1).add("level_random", 0).add("level_count", 7);
+    p.add("level_number", 4)
+        .add("level_name", std::string("3_level"))
+        .add("level_type", std::string("normal"));
+    p.add("level_diff", std::string("easy"))
+        .add("level_loop", 1)
+        .add("level_random", 0)
+        .add("level_count", 7);
     return p;
 }
 
@@ -52,13 +57,18 @@ TEST(RecordingAnalytics, KeepsNameOrderedParamsAndUtcTime) {
 
 TEST(AnalyticsJson, LineHasNameParamsInOrderAndUtcTime) {
     AnalyticsEvent e{"level_finish", basicReport(), kNoon};
-    e.params.add("result", std::string("lose")).add("continue", 0).add("time", 59).add("progress", -33);
-    EXPECT_EQ(toJsonLine(e),
-              "{\"name\":\"level_finish\",\"params\":{\"level_number\":4,\"level_name\":\"3_level\","
-              "\"level_type\":\"normal\",\"level_diff\":\"easy\",\"level_loop\":1,\"level_random\":0,"
-              "\"level_count\":7,\"result\":\"lose\",\"continue\":0,\"time\":59,\"progress\":-33},"
-              "\"time\":\"2026-12-23T12:00:00Z\"}");
-    EXPECT_EQ(toJsonLine({"x", {}, 0}), "{\"name\":\"x\",\"params\":{},\"time\":\"1970-01-01T00:00:00Z\"}");
+    e.params.add("result", std::string("lose"))
+        .add("continue", 0)
+        .add("time", 59)
+        .add("progress", -33);
+    EXPECT_EQ(
+        toJsonLine(e),
+        "{\"name\":\"level_finish\",\"params\":{\"level_number\":4,\"level_name\":\"3_level\","
+        "\"level_type\":\"normal\",\"level_diff\":\"easy\",\"level_loop\":1,\"level_random\":0,"
+        "\"level_count\":7,\"result\":\"lose\",\"continue\":0,\"time\":59,\"progress\":-33},"
+        "\"time\":\"2026-12-23T12:00:00Z\"}");
+    EXPECT_EQ(toJsonLine({"x", {}, 0}),
+              "{\"name\":\"x\",\"params\":{},\"time\":\"1970-01-01T00:00:00Z\"}");
 }
 
 TEST(AnalyticsJson, EscapesTextAndReplacesBrokenUtf8) {
@@ -72,7 +82,8 @@ TEST(AnalyticsJson, EscapesTextAndReplacesBrokenUtf8) {
         {"a\nb\tc\rd\be\ff", "\"a\\nb\\tc\\rd\\be\\ff\""},
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
-        {"caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xae", "\"caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xae\""},
+        {"caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xae",
+         "\"caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xae\""},
         {"bad\xff", "\"bad\\ufffd\""},
         {"cut\xe2\x9c", "\"cut\\ufffd\\ufffd\""},
         {"overlong\xc0\xaf", "\"overlong\\ufffd\\ufffd\""},
@@ -84,7 +95,9 @@ TEST(AnalyticsJson, EscapesTextAndReplacesBrokenUtf8) {
 
 TEST(AnalyticsJson, ParsesBackWhatItWrites) {
     AnalyticsEvent e{"we\"ird \\ name\n", {}, kNoon + 17};
-    e.params.add("k\"1", std::string("v\t\x01\xe2\x9c\x93")).add("min", INT32_MIN).add("max", INT32_MAX);
+    e.params.add("k\"1", std::string("v\t\x01\xe2\x9c\x93"))
+        .add("min", INT32_MIN)
+        .add("max", INT32_MAX);
     e.params.add("", std::string()).add("z", 0).add("a", std::string("\xf0\x9f\x8e\xae"));
     auto back = parseJsonLine(toJsonLine(e));
     ASSERT_TRUE(back);
@@ -127,13 +140,16 @@ TEST(JsonLinesAnalytics, AppendsOneLinePerEventOnFlush) {
         EXPECT_EQ(sink.path(), data + "/analytics.jsonl");
         sink.report("level_start", basicReport());
         clock.advance(1);
-        sink.report("rate_us", AnalyticsParams().add("show_reason", std::string("new_player")).add("rate_result", 0));
+        sink.report(
+            "rate_us",
+            AnalyticsParams().add("show_reason", std::string("new_player")).add("rate_result", 0));
         EXPECT_FALSE(std::filesystem::exists(sink.path()));  // nothing before the flush
         sink.flush();
         EXPECT_EQ(sink.written(), 2u);
         EXPECT_EQ(sink.pending(), 0u);
         sink.flush();  // nothing waiting: nothing written
-        sink.report("tutorial", AnalyticsParams().add("step_name", std::string("01_ParkourFightMove")));
+        sink.report("tutorial",
+                    AnalyticsParams().add("step_name", std::string("01_ParkourFightMove")));
         sink.flush();
     }
     {
@@ -148,10 +164,12 @@ TEST(JsonLinesAnalytics, AppendsOneLinePerEventOnFlush) {
         ASSERT_TRUE(e) << l;
         names.push_back(e->name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"level_start", "rate_us", "tutorial", "after_restart"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"level_start", "rate_us", "tutorial", "after_restart"}));
     EXPECT_EQ(parseJsonLine(got[0])->params.items(), basicReport().items());
-    EXPECT_EQ(got[1], "{\"name\":\"rate_us\",\"params\":{\"show_reason\":\"new_player\",\"rate_result\":0},"
-                      "\"time\":\"2026-12-23T12:00:01Z\"}");
+    EXPECT_EQ(got[1],
+              "{\"name\":\"rate_us\",\"params\":{\"show_reason\":\"new_player\",\"rate_result\":0},"
+              "\"time\":\"2026-12-23T12:00:01Z\"}");
 }
 
 TEST(JsonLinesAnalytics, UnwritableFileKeepsEventsForALaterFlush) {

@@ -52,7 +52,8 @@ struct LocalFlow : ::testing::Test {
             if (!e) continue;
             std::string text = e->name;
             for (const char* key : {"ad_type", "result"})
-                if (const AnalyticsValue* v = e->params.find(key)) text += " " + std::get<std::string>(*v);
+                if (const AnalyticsValue* v = e->params.find(key))
+                    text += " " + std::get<std::string>(*v);
             out.push_back(text);
         }
         return out;
@@ -78,7 +79,9 @@ TEST_F(LocalFlow, SetUpToLevelThenARewardedVideoWatchedToTheEnd) {
     EXPECT_TRUE(local->ads().isRewardedReady(GameSetUpManager::Instance->adUnitId_Rewarded_Ads));
 
     std::vector<std::string> events = fileEvents();
-    auto has = [&](const std::string& text) { return std::count(events.begin(), events.end(), text); };
+    auto has = [&](const std::string& text) {
+        return std::count(events.begin(), events.end(), text);
+    };
     EXPECT_EQ(has("video_ads_watch banner watched"), 1);
     EXPECT_EQ(has("video_ads_available rewarded success"), 1);
     EXPECT_EQ(has("video_ads_started rewarded start"), 1);

@@ -9,9 +9,20 @@ namespace kr {
 namespace {
 
 TEST(ServiceOptions, ReadsKnownOptionsAndLeavesTheRest) {
-    std::vector<std::string> args = {"--ad-fill", "0.8", "run", "--ad-latency=0.25", "--ad-fail-display",
-                                     "0.1", "--other", "--ad-seed", "42", "--social-fail", "--offline",
-                                     "--ad-reward-after-close", "--ad-banner-refresh", "0"};
+    std::vector<std::string> args = {"--ad-fill",
+                                     "0.8",
+                                     "run",
+                                     "--ad-latency=0.25",
+                                     "--ad-fail-display",
+                                     "0.1",
+                                     "--other",
+                                     "--ad-seed",
+                                     "42",
+                                     "--social-fail",
+                                     "--offline",
+                                     "--ad-reward-after-close",
+                                     "--ad-banner-refresh",
+                                     "0"};
     LocalServicesOptions o;
     EXPECT_EQ(parseServiceOptions(args, o), "");
     EXPECT_EQ(args, (std::vector<std::string>{"run", "--other"}));

@@ -77,7 +77,7 @@ TEST(SqliteSettingsStore, FreshFileReadsTheDefaultsAndUsesWal) {
 
 // The typing rule holds for both stores alike.
 class TypedStores : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam())
             store_ = std::make_unique<SqliteSettingsStore>(dir_.path(), quiet(log_));
@@ -179,20 +179,23 @@ const BadFile kBadFiles[] = {
      [](const std::string& p) { rawExec(p, "CREATE TABLE users(id INTEGER, name TEXT)"); }},
     {"WrongColumns",
      [](const std::string& p) {
-         rawExec(p, "CREATE TABLE settings(key TEXT PRIMARY KEY, value); "
-                    "PRAGMA application_id=1263686484; PRAGMA user_version=1");
+         rawExec(p,
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY, value); "
+                 "PRAGMA application_id=1263686484; PRAGMA user_version=1");
      }},
     {"FutureVersion",
      [](const std::string& p) {
-         rawExec(p, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, "
-                    "text_value TEXT) WITHOUT ROWID; "
-                    "PRAGMA application_id=1263686484; PRAGMA user_version=7");
+         rawExec(p,
+                 "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, "
+                 "text_value TEXT) WITHOUT ROWID; "
+                 "PRAGMA application_id=1263686484; PRAGMA user_version=7");
      }},
     {"DamagedPages",
      [](const std::string& p) {
          {
              SqliteSettingsStore store(fs::path(p).parent_path().string());
-             for (int i = 0; i < 400; ++i) store.setString("k" + std::to_string(i), std::string(200, 'v'));
+             for (int i = 0; i < 400; ++i)
+                 store.setString("k" + std::to_string(i), std::string(200, 'v'));
          }
          // Keep the header page, scribble over the b-tree pages behind it.
          std::string bytes = test::readFile(p);
@@ -339,8 +342,17 @@ TEST(SqliteSettingsStore, KeysAndTextsAreDataNotSql) {
     TempDir dir;
     Captured log;
     const std::vector<std::string> keys = {
-        "'; DROP TABLE settings; --", "Robert'); DELETE FROM settings;--", "a\"b", "%", "_",
-        "a%",  "ab", "key with spaces", "?1", "", "\xe2\x9c\x93",
+        "'; DROP TABLE settings; --",
+        "Robert'); DELETE FROM settings;--",
+        "a\"b",
+        "%",
+        "_",
+        "a%",
+        "ab",
+        "key with spaces",
+        "?1",
+        "",
+        "\xe2\x9c\x93",
     };
     {
         SqliteSettingsStore store(dir.path(), quiet(log));
@@ -349,7 +361,8 @@ TEST(SqliteSettingsStore, KeysAndTextsAreDataNotSql) {
     }
     SqliteSettingsStore store(dir.path(), quiet(log));
     EXPECT_TRUE(store.movedAsideTo().empty());
-    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store.getInt(keys[i]), int32_t(i) + 100) << keys[i];
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(store.getInt(keys[i]), int32_t(i) + 100) << keys[i];
     EXPECT_EQ(store.getInt("a_"), 0);  // no pattern matching
     EXPECT_EQ(store.getString("text"), "'); DROP TABLE settings; --");
     EXPECT_TRUE(log.lines.empty());

@@ -48,7 +48,8 @@ TEST(Haptics, RecordsPlayedKindsAndHonoursTheSwitch) {
     h.play(HapticKind::Selection);
     h.setEnabled(true);
     h.play(HapticKind::Selection);
-    EXPECT_EQ(h.played(), (std::vector<HapticKind>{HapticKind::MediumImpact, HapticKind::Selection}));
+    EXPECT_EQ(h.played(),
+              (std::vector<HapticKind>{HapticKind::MediumImpact, HapticKind::Selection}));
     EXPECT_EQ(h.suppressed(), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"haptic: medium impact", "haptic: selection"}));
 }
@@ -62,7 +63,8 @@ TEST(UrlOpener, OnlyPlainHttpAndHttpsAddressesAreOpenable) {
         {"https://kickrun.example.com/privacy-policy", true},
         {"http://example.com", true},
         {"HTTPS://Example.com/a?b=c#d", true},
-        {"https://example.com/?q=$(touch${IFS}x);rm${IFS}-rf${IFS}~", true},  // odd but one harmless argument
+        {"https://example.com/?q=$(touch${IFS}x);rm${IFS}-rf${IFS}~",
+         true},  // odd but one harmless argument
         {"market://details?id=com.kickrun.game", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
@@ -100,13 +102,14 @@ TEST(UrlOpener, PassesTheAddressAsOneArgumentWithoutAShell) {
     std::vector<std::string> log;
     SystemUrlOpener opener(writeRecorder(dir), [&](const std::string& l) { log.push_back(l); });
     // Each of these would run a command if a shell saw the text.
-    std::string url = "https://example.com/?a=1;touch${IFS}" + dir.file("pwned") + "&b=$(touch${IFS}" +
-                      dir.file("pwned") + ")`id`|cat";
+    std::string url = "https://example.com/?a=1;touch${IFS}" + dir.file("pwned") +
+                      "&b=$(touch${IFS}" + dir.file("pwned") + ")`id`|cat";
     ASSERT_TRUE(isOpenableUrl(url));
     ASSERT_TRUE(opener.open(url));
     EXPECT_EQ(waitForFile(dir.file("args.txt")), url + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
-    for (int i = 0; i < 100 && opener.reap() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 100 && opener.reap() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(opener.reap(), 0u);  // no zombies left behind
     EXPECT_TRUE(log.empty());
 }
@@ -124,8 +127,8 @@ TEST(UrlOpener, RefusesOtherAddressesAndMissingOpeners) {
     EXPECT_EQ(log[1].find("market"), std::string::npos) << log[1];
     // Only a well-formed store page is named in the log.
     EXPECT_TRUE(isStorePageUrl("market://details?id=com.kickrun.game"));
-    for (const char* bad : {"market://details?id=", "market://details?id=a\nb", "market://search?q=x",
-                            "https://details?id=x"})
+    for (const char* bad : {"market://details?id=", "market://details?id=a\nb",
+                            "market://search?q=x", "https://details?id=x"})
         EXPECT_FALSE(isStorePageUrl(bad)) << bad;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(std::filesystem::exists(dir.file("args.txt")));  // nothing was started

@@ -9,9 +9,10 @@
 namespace kr::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kickrun-test-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "kickrun-test-XXXXXX").string();
         path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
     }
     ~TempDir() {
@@ -23,7 +24,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

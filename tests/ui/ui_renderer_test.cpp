@@ -1,3 +1,5 @@
+#include "platform/ui_renderer.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -9,7 +11,6 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
 #include "platform/render_target.h"
-#include "platform/ui_renderer.h"
 #include "tests/render/offscreen_gl.h"
 
 using namespace kr;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_agent.h"
+#include "engine/navigation/nav_geometry.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/collider.h"
