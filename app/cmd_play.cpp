@@ -1,6 +1,11 @@
 // "play": the game at a chosen level, in a window or headless with the built-in player.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/autoplay.h"
@@ -20,10 +25,30 @@ int parseCount(const std::string& text, int lo, int hi) {
     return v >= lo && v <= hi ? v : -1;
 }
 
+// Only a profile made for this run may be moved past levels it did not win.
+bool throwawayProfile(const kr::app::Options& options) { return options.dataDir.empty(); }
+
+// One line on a terminal, redrawn after every level: levels done, won, levels per second.
+struct ProgressBar {
+    int total = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    void operator()(int done, int won) const {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        constexpr int kWidth = 30;
+        int filled = total > 0 ? std::min(kWidth, done * kWidth / total) : 0;
+        std::fprintf(stderr, "\r[%s%s] %d/%d levels, %d won, %.1f levels/s ",
+                     std::string(size_t(filled), '#').c_str(),
+                     std::string(size_t(kWidth - filled), '.').c_str(), done, total, won,
+                     seconds > 0 ? done / seconds : 0.0);
+        std::fflush(stderr);
+    }
+};
+
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
-    bool autoplay = false, trace = false;
-    int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1;
-    std::string shotPath;
+    bool autoplay = false, trace = false, keepGoing = false;
+    int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1, stall = 30;
+    std::string shotPath, reportPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -41,6 +66,16 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             autoplay = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--stall-seconds") {
+            if ((stall = value("seconds", 1, 100000)) < 0) return 2;
+        } else if (a == "--keep-going") {
+            keepGoing = true;
+        } else if (a == "--report") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::fprintf(stderr, "kickrun play: --report needs a file name\n");
+                return 2;
+            }
+            reportPath = args[++i];
         } else if (a == "--screenshot") {
             if (i + 2 >= args.size()) {
                 std::fprintf(
@@ -70,6 +105,25 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                          : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
+    if (!autoplay && (keepGoing || !reportPath.empty())) {
+        std::fprintf(stderr, "kickrun play: --keep-going and --report go with --autoplay\n");
+        return 2;
+    }
+    if (keepGoing && !throwawayProfile(options)) {
+        std::fprintf(stderr,
+                     "kickrun play: --keep-going moves past lost levels, so it runs only in a "
+                     "throwaway profile (drop --data-dir)\n");
+        return 2;
+    }
+    std::ofstream report;
+    if (!reportPath.empty()) {
+        report.open(reportPath, std::ios::trunc);
+        if (!report) {
+            std::fprintf(stderr, "kickrun play: cannot write the report '%s'\n",
+                         reportPath.c_str());
+            return 2;
+        }
+    }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
     kr::app::Options wired = options;
@@ -87,14 +141,29 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         kr::app::AutoplayOptions ao;
         ao.levels = levels;
         ao.tries = tries;
+        ao.keepGoing = keepGoing;
+        ao.stallSeconds = float(stall);
         ao.trace = trace;
+        ProgressBar bar{levels};
+        bool terminal = isatty(STDERR_FILENO) && !trace;
+        if (terminal) ao.progress = bar;
         if (!shotPath.empty()) ao.stopAtSeconds = shotAt / 10.0;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
-        kr::app::runAutoplay(engine, ao);
-        if (shotPath.empty()) return 0;
+        kr::app::AutoplayResult result = kr::app::runAutoplay(engine, ao);
+        if (terminal) std::fprintf(stderr, "\n");
+        if (report.is_open()) {
+            report << kr::app::reportCsv(result);
+            report.close();
+            if (!report) {
+                std::fprintf(stderr, "kickrun play: cannot write the report '%s'\n",
+                             reportPath.c_str());
+                return 1;
+            }
+        }
+        if (shotPath.empty()) return result.exitStatus();
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;
         shot.offscreen = true;
@@ -109,9 +178,14 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 
 KICKRUN_COMMAND(
     "play",
-    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
+    "[--level N] [--autoplay [--levels K] [--tries T] [--keep-going] [--report FILE.csv]\n"
+    "                   [--stall-seconds S] [--seed S] [--trace] [--screenshot FILE T]]\n"
     "                   play from level N; with --headless --autoplay the built-in player plays\n"
-    "                   K levels (and draws a screenshot after T tenths of a second of game time)",
+    "                   K levels, T tries each (--keep-going: past lost ones, in a throwaway\n"
+    "                   profile), writes a row per level to FILE.csv, counts an attempt with\n"
+    "                   no kill for S seconds (30) as stuck, and draws a screenshot\n"
+    "                   after T tenths of a second of game time; exit 0: all won, 1: not, 2: bad\n"
+    "                   arguments",
     play);
 
 }  // namespace
