@@ -89,15 +89,17 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
     }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
-    kr::app::Options wired = options;
+    // The built-in player's levels, consent and analytics are its own, not the player's.
+    kr::app::Options wired = autoplay ? options.asToolRun() : options;
     if (seed >= 0) wired.services.seed = uint32_t(seed);
     auto game = kr::app::makeGame(wired);
+    if (!game) return 2;
     kr::Engine& engine = *game->engine;
     if (level >= 0) {
-        if (!engine.services.settings) {
-            std::fprintf(stderr, "kickrun play: no settings store to start at level %d\n", level);
-            return 1;
-        }
+        if (!wired.throwawayProfile())
+            std::fprintf(stderr, "kickrun play: moves the stored level in %s from %d to %d\n",
+                         game->dataDir.c_str(),
+                         engine.services.settings->getInt(kr::keys::Level, 0), level);
         engine.services.settings->setInt(kr::keys::Level, level);
     }
     if (options.headless) {

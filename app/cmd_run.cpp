@@ -45,7 +45,9 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
         std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
         return 2;
     }
-    auto game = kr::app::makeGame(options);
+    // Frames without a window are a check of the build, not someone playing.
+    auto game = kr::app::makeGame(options.headless ? options.asToolRun() : options);
+    if (!game) return 2;
     if (options.headless) {
         kr::platform::runHeadless(*game->engine, frames < 0 ? kDefaultHeadlessFrames : frames,
                                   kHeadlessFrameTime);
