@@ -248,6 +248,7 @@ void addKillFeedback(Scene& scene, GameManager& gm) {
     SceneObject& feedback = scene.createObject("KillFeedback", &gm.object());
     auto& kick = feedback.addComponent<AudioSource>();
     kick.clip = clips::kickHit();
+    kick.volume = 0.75f;  // headroom for the coin chime and the music over it
     kick.playOnActivate = true;
     feedback.setActive(false);
     gm.KillFeedback = &feedback;
@@ -330,6 +331,14 @@ void addResultScreens(Scene& scene, SceneObject& ui, GameManager& gm) {
         resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
                      "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
             .first;
+    // A short phrase as each result shows, over the music.
+    for (auto [screen, clip] : {std::pair{gm.ResultSuccessUI, clips::winSting()},
+                                {gm.ResultFailureUI, clips::lossSting()}}) {
+        auto& sting = screen->addComponent<AudioSource>();
+        sting.clip = clip;
+        sting.volume = 0.7f;
+        sting.playOnActivate = true;
+    }
 }
 
 }  // namespace

@@ -114,6 +114,21 @@ TEST_F(AppModes, EveryModeRunsWithoutADisplayOrSoundDevice) {
     EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
 }
 
+// Asked for the game with nowhere to show it, both ways of asking say so in one line, name what
+// works without a display, and stop before anything is played or stored.
+TEST_F(AppModes, PlayingWithoutADisplaySaysWhatWorksInstead) {
+    for (std::string args : {"", "play", "play --level 3"}) {
+        SCOPED_TRACE(args);
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 2);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+        for (const char* named : {"--headless play --autoplay", "screenshot", "web build"})
+            EXPECT_NE(printed.find(named), std::string::npos) << named << " in: " << printed;
+        EXPECT_FALSE(std::filesystem::exists(dataDir() + "/analytics.jsonl"));
+    }
+}
+
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     std::string a = tempPath("kr-shot-a") + ".png", b = tempPath("kr-shot-b") + ".png";
     std::remove(a.c_str());
