@@ -66,21 +66,14 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
                      "[--tap FRAME:X,Y]...\n");
         return 2;
     }
-    // The same arguments draw the same picture: the game's random source is seeded.
-    kr::app::Options wired = options;
-    wired.services.seed = uint32_t(seed);
-    auto game = kr::app::makeGame(wired);
-    kr::SettingsStore* settings = game->engine->services.settings;
-    // The picture shows level L, but the player's saved level stays what it was.
-    int savedLevel = 0;
-    if (level >= 0) {
-        if (!settings) {
-            std::fprintf(stderr, "kickrun screenshot: no settings store to show level %d\n", level);
-            return 1;
-        }
-        savedLevel = settings->getInt(kr::keys::Level, 0);
-        settings->setInt(kr::keys::Level, level);
-    }
+    // A picture only looks: the saved data is read but never changed, and level L is shown
+    // from memory. The same arguments draw the same picture: the game's random source is seeded.
+    kr::app::Options look = options.asToolRun();
+    look.keepWritesInMemory = true;
+    look.services.seed = uint32_t(seed);
+    auto game = kr::app::makeGame(look);
+    if (!game) return 2;
+    if (level >= 0) game->engine->services.settings->setInt(kr::keys::Level, level);
     kr::platform::WindowOptions window;
     window.offscreen = true;
     window.audio = false;
@@ -95,7 +88,6 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     };
     int code = kr::platform::runWindow(*game->engine, window);
-    if (level >= 0) settings->setInt(kr::keys::Level, savedLevel);
     if (code == 0) std::printf("kickrun: wrote %s after %d frames\n", file.c_str(), frames);
     return code;
 }
