@@ -757,6 +757,8 @@ void PhysicsWorld::bodyChanged(Rigidbody& rb) {
     if (it != impl_->bodies.end()) impl_->rebuildBody(*it->second);
 }
 
+void PhysicsWorld::syncPlacements() { impl_->sync(); }
+
 void PhysicsWorld::physicsStep(float seconds) {
     Impl& m = *impl_;
     if (!(seconds > 0)) return;

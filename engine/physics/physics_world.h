@@ -36,6 +36,8 @@ class PhysicsWorld : public SceneSystem {
 
     /// One Bullet step of exactly `seconds`, then write-back and contact calls.
     void physicsStep(float seconds) override;
+    /// Moves Bullet objects whose scene objects were placed by code since the last look.
+    void syncPlacements();
 
     size_t colliderCount() const;
     size_t bodyCount() const;
