@@ -64,18 +64,13 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
             "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
         return 2;
     }
-    auto game = kr::app::makeGame(options);
-    kr::SettingsStore* settings = game->engine->services.settings;
-    // The picture shows level L, but the player's saved level stays what it was.
-    int savedLevel = 0;
-    if (level >= 0) {
-        if (!settings) {
-            std::fprintf(stderr, "kickrun screenshot: no settings store to show level %d\n", level);
-            return 1;
-        }
-        savedLevel = settings->getInt(kr::keys::Level, 0);
-        settings->setInt(kr::keys::Level, level);
-    }
+    // A picture only looks: the saved data is read but never changed, and level L is shown
+    // from memory.
+    kr::app::Options look = options.asToolRun();
+    look.keepWritesInMemory = true;
+    auto game = kr::app::makeGame(look);
+    if (!game) return 2;
+    if (level >= 0) game->engine->services.settings->setInt(kr::keys::Level, level);
     kr::platform::WindowOptions window;
     window.offscreen = true;
     window.audio = false;
@@ -90,7 +85,6 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     };
     int code = kr::platform::runWindow(*game->engine, window);
-    if (level >= 0) settings->setInt(kr::keys::Level, savedLevel);
     if (code == 0) std::printf("kickrun: wrote %s after %d frames\n", file.c_str(), frames);
     return code;
 }

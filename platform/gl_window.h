@@ -2,6 +2,7 @@
 // The SDL window with its OpenGL context, visible on a desktop or offscreen (EGL) without one.
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 namespace kr::platform {
@@ -16,6 +17,21 @@ Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalH
 // Without a display (no DISPLAY or WAYLAND_DISPLAY) or when `offscreen` is asked for, selects
 // SDL's offscreen video driver, unless SDL_VIDEODRIVER is already set.
 void chooseVideoDriver(bool offscreen);
+
+// Whether a window can be shown: a desktop display (DISPLAY or WAYLAND_DISPLAY), or a video
+// driver chosen by hand (SDL_VIDEODRIVER).
+bool displayAvailable();
+
+// What the game says, in one line, when it is asked for a window without a display.
+inline constexpr const char* kNoDisplayMessage =
+    "kickrun: no display to show the game on; without one, try 'kickrun --headless play "
+    "--autoplay' (the built-in player), 'kickrun screenshot FILE' (a picture) or the web build "
+    "in a browser";
+
+// Vertical sync where the display offers it: adaptive first (a late frame tears instead of
+// waiting a whole refresh), then plain; `trySet` asks for a swap interval and says whether it
+// took. Returns the interval in use, 0 when neither was offered.
+int chooseSwapInterval(const std::function<bool(int interval)>& trySet);
 
 class GlWindow {
   public:
@@ -33,11 +49,14 @@ class GlWindow {
     void windowSize(int* w, int* h) const;
     void drawableSize(int* w, int* h) const;
     void swap() const { SDL_GL_SwapWindow(window_); }
+    // The swap interval chosen at open: 0 (none, or a hidden window), 1 or -1 (adaptive).
+    int swapInterval() const { return swapInterval_; }
 
   private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool ownsVideo_ = false;
+    int swapInterval_ = 0;
 };
 
 }  // namespace kr::platform

@@ -249,6 +249,7 @@ void buildLevelScene(Scene& scene) {
         SceneObject& feedback = scene.createObject("KillFeedback", &cam);
         auto& kick = feedback.addComponent<AudioSource>();
         kick.clip = clips::kickHit();
+        kick.volume = 0.75f;  // headroom for the coin chime and the music over it
         kick.playOnActivate = true;
         feedback.setActive(false);
         gm.KillFeedback = &feedback;
@@ -327,6 +328,14 @@ void buildLevelScene(Scene& scene) {
                          "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
                 .first;
         gm.ResultFailureUI = lose;
+        // A short phrase as each result shows, over the music.
+        for (auto [screen, clip] :
+             {std::pair{win, clips::winSting()}, {lose, clips::lossSting()}}) {
+            auto& sting = screen->addComponent<AudioSource>();
+            sting.clip = clip;
+            sting.volume = 0.7f;
+            sting.playOnActivate = true;
+        }
 
         LevelDialogsSetup ds;
         ds.uiRoot = &ui;
