@@ -24,6 +24,7 @@
 #include "scenes/hero.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
+#include "scenes/result_details.h"
 #include "scenes/tree_templates.h"
 
 namespace kr {
@@ -36,7 +37,8 @@ constexpr Vec3 kHeroStart{0, 0, -3.5f};
 constexpr Vec3 kCameraOffset{0, 11.f, -7.5f};
 
 const Color kTextDark = hexToColor("1E2333");
-const Color kPanel{0.08f, 0.09f, 0.14f, 0.82f};
+// Light enough that the field (and the ring round whatever killed the hero) shows through.
+const Color kPanel{0.08f, 0.09f, 0.14f, 0.62f};
 // Behind text drawn over the play field: every theme's colours (the yellow level name of theme 2,
 // the dark background of theme 3) stay readable on it.
 const Color kBackdrop{0.06f, 0.07f, 0.11f, 0.78f};
@@ -71,15 +73,17 @@ UIButton& button(Scene& scene, SceneObject* parent, const std::string& name,
     return b;
 }
 
-// A full-screen result panel with its title and one button; starts hidden.
+// A full-screen result panel with its title and one button; starts hidden. Its buttons sit
+// above the lower part of the screen, where the thumb steers, so a thumb still busy when the
+// screen comes up does not land on one.
 std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name,
                                                 const char* title, Color titleColor,
                                                 const char* buttonName, const char* buttonText,
                                                 std::function<void()> onClick) {
     SceneObject& screen = scene.createObject(name, &ui);
     widget<UIImage>(scene, &screen, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20).color = kPanel;
-    label(scene, &screen, "Title", title, {0.5f, 0.3f}, {0, 0}, 52, titleColor, 21);
-    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96},
+    label(scene, &screen, "Title", title, {0.5f, 0.2f}, {0, 0}, 52, titleColor, 21);
+    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.585f}, {0, 0}, {320, 96},
                          std::move(onClick), 22);
     screen.setActive(false);
     return {&screen, &b};
@@ -323,7 +327,7 @@ void addResultScreens(Scene& scene, SceneObject& ui, GameManager& gm) {
         resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
                      "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
     gm.LevelCompletedTapToContinueButton = continueButton;
-    auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0}, 24,
+    auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.655f}, {0, 0}, 24,
                          Color::white(), 22);
     gm.LevelCompletedTapToContinueObject = &prompt.object();
     gm.ResultSuccessUI = win;
@@ -369,6 +373,12 @@ void buildLevelScene(Scene& scene) {
         ds.loseScreen = gm.ResultFailureUI;
         ds.hero = &hero;
         addLevelDialogs(scene, gm, ds);
+        ResultDetailsSetup rs;
+        rs.uiRoot = &ui;
+        rs.winScreen = gm.ResultSuccessUI;
+        rs.loseScreen = gm.ResultFailureUI;
+        rs.continueButton = gm.LevelCompletedTapToContinueButton;
+        addResultDetails(scene, gm, rs);
         addAdOverlay(scene);
     });
 }
