@@ -22,6 +22,7 @@
 #include "scenes/enemy_templates.h"
 #include "scenes/floor_templates.h"
 #include "scenes/hero.h"
+#include "scenes/hints.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/result_details.h"
@@ -174,10 +175,8 @@ SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors,
     SceneObject& enemy = enemies.front().build(scene);
     enemy.setParent(&demo, false);
     SceneObject& hint = scene.createObject("DemoHint", &demo);
-    backdrop(scene, &hint, "HintBack", {0.5f, 0.18f}, {0, 0}, {524, 48}, 5);
-    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0},
-          26, Color::white(), 6);
     hint.setActive(false);
+    addDemoHint(scene, hint);
     demo.setActive(false);
     return demo;
 }
@@ -379,6 +378,7 @@ void buildLevelScene(Scene& scene) {
         rs.loseScreen = gm.ResultFailureUI;
         rs.continueButton = gm.LevelCompletedTapToContinueButton;
         addResultDetails(scene, gm, rs);
+        addHints(scene, gm, ui);
         addAdOverlay(scene);
     });
 }
