@@ -164,7 +164,8 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                 case RenderKind::Mesh: {
                     auto* mr = static_cast<MeshRenderer*>(rc);
                     if (!mr->mesh || !mr->sharedMaterial) break;
-                    if (mr->sharedMaterial->translucent())
+                    if (mr->opacity <= 0.f) break;
+                    if (mr->sharedMaterial->translucent() || mr->opacity < 1.f)
                         f.translucent.push_back({f.depthOf(o.position()), rc});
                     else
                         f.opaque.push_back({f.depthOf(o.position()), mr});
@@ -425,6 +426,7 @@ void GlRenderer::render(Engine& engine, int width, int height) {
                 auto* mr = static_cast<MeshRenderer*>(t.item);
                 use(lit_);
                 toFloats(mr->sharedMaterial->color, color);
+                color[3] *= mr->opacity;
                 drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, 0.f);
                 glDisable(GL_CULL_FACE);
                 break;
