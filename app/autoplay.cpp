@@ -175,7 +175,9 @@ class Run {
             } else {
                 frame();
             }
-            if (!over_) engine_.step(options_.frameTime);
+            if (over_) break;
+            engine_.step(options_.frameTime);
+            if (options_.afterStep) options_.afterStep();
         }
         pilot_.letGo();
         result_.lastLevel = level_;

@@ -24,8 +24,9 @@ struct AutoplayOptions {
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
     // Called after every finished level with the levels done and won so far (progress bar).
     std::function<void(int done, int won)> progress;
-    bool trace = false;        // what the pilot sees and wants, on stderr, 10 times a second
-    double stopAtSeconds = 0;  // > 0: the run ends once this much game time has passed
+    bool trace = false;               // what the pilot sees and wants, on stderr, 10 times a second
+    double stopAtSeconds = 0;         // > 0: the run ends once this much game time has passed
+    std::function<void()> afterStep;  // called after every frame (sound recording)
 };
 
 // How an attempt ended when it was not won.

@@ -12,7 +12,9 @@
 #include "app/command.h"
 #include "app/game.h"
 #include "core/settings_keys.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
+#include "platform/wav_writer.h"
 
 namespace {
 
@@ -24,9 +26,6 @@ int parseCount(const std::string& text, int lo, int hi) {
     int v = std::atoi(text.c_str());
     return v >= lo && v <= hi ? v : -1;
 }
-
-// Only a profile made for this run may be moved past levels it did not win.
-bool throwawayProfile(const kr::app::Options& options) { return options.dataDir.empty(); }
 
 // One line on a terminal, redrawn after every level: levels done, won, levels per second.
 struct ProgressBar {
@@ -48,7 +47,7 @@ struct ProgressBar {
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
     bool autoplay = false, trace = false, keepGoing = false;
     int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1, stall = 30;
-    std::string shotPath, reportPath;
+    std::string shotPath, audioPath, reportPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -85,6 +84,12 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             shotPath = args[++i];
             if ((shotAt = value("tenths of a second", 1, 100000)) < 0) return 2;
+        } else if (a == "--audio-out") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::fprintf(stderr, "kickrun play: --audio-out needs a file name\n");
+                return 2;
+            }
+            audioPath = args[++i];
         } else if (a == "--level") {
             if ((level = value("a level number", 0, 1000000)) < 0) return 2;
         } else if (a == "--levels") {
@@ -105,14 +110,17 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                          : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
-    if (!autoplay && (keepGoing || !reportPath.empty())) {
-        std::fprintf(stderr, "kickrun play: --keep-going and --report go with --autoplay\n");
+    if (!audioPath.empty() && !options.headless) {
+        std::fprintf(stderr, "kickrun play: --audio-out records headless autoplay only\n");
         return 2;
     }
-    if (keepGoing && !throwawayProfile(options)) {
-        std::fprintf(stderr,
-                     "kickrun play: --keep-going moves past lost levels, so it runs only in a "
-                     "throwaway profile (drop --data-dir)\n");
+    // Nobody would see the game: say what works without a display instead of playing unseen.
+    if (!options.headless && !kr::platform::displayAvailable()) {
+        std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
+        return 2;
+    }
+    if (!autoplay && (keepGoing || !reportPath.empty())) {
+        std::fprintf(stderr, "kickrun play: --keep-going and --report go with --autoplay\n");
         return 2;
     }
     std::ofstream report;
@@ -126,15 +134,23 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
     }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
-    kr::app::Options wired = options;
+    // The built-in player's levels, consent and analytics are its own, not the player's.
+    kr::app::Options wired = autoplay ? options.asToolRun() : options;
+    if (keepGoing && !wired.throwawayProfile()) {
+        std::fprintf(stderr,
+                     "kickrun play: --keep-going moves past lost levels, so it runs only in a "
+                     "throwaway profile (drop --data-dir)\n");
+        return 2;
+    }
     if (seed >= 0) wired.services.seed = uint32_t(seed);
     auto game = kr::app::makeGame(wired);
+    if (!game) return 2;
     kr::Engine& engine = *game->engine;
     if (level >= 0) {
-        if (!engine.services.settings) {
-            std::fprintf(stderr, "kickrun play: no settings store to start at level %d\n", level);
-            return 1;
-        }
+        if (!wired.throwawayProfile())
+            std::fprintf(stderr, "kickrun play: moves the stored level in %s from %d to %d\n",
+                         game->dataDir.c_str(),
+                         engine.services.settings->getInt(kr::keys::Level, 0), level);
         engine.services.settings->setInt(kr::keys::Level, level);
     }
     if (options.headless) {
@@ -152,8 +168,25 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
+        kr::platform::WavWriter wav;
+        kr::platform::AudioRecorder recorder(engine, wav);
+        if (!audioPath.empty()) {
+            std::string error;
+            if (!wav.open(audioPath, 44100, &error)) {
+                std::fprintf(stderr, "kickrun play: %s\n", error.c_str());
+                return 1;
+            }
+            ao.afterStep = [&recorder] { recorder.afterStep(); };
+        }
         kr::app::AutoplayResult result = kr::app::runAutoplay(engine, ao);
         if (terminal) std::fprintf(stderr, "\n");
+        if (wav.isOpen()) {
+            std::string error;
+            if (!wav.close(&error)) {
+                std::fprintf(stderr, "kickrun play: %s: %s\n", audioPath.c_str(), error.c_str());
+                return 1;
+            }
+        }
         if (report.is_open()) {
             report << kr::app::reportCsv(result);
             report.close();
@@ -179,13 +212,14 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 KICKRUN_COMMAND(
     "play",
     "[--level N] [--autoplay [--levels K] [--tries T] [--keep-going] [--report FILE.csv]\n"
-    "                   [--stall-seconds S] [--seed S] [--trace] [--screenshot FILE T]]\n"
+    "                   [--stall-seconds S] [--seed S] [--trace] [--screenshot FILE T]\n"
+    "                   [--audio-out FILE.wav]]\n"
     "                   play from level N; with --headless --autoplay the built-in player plays\n"
     "                   K levels, T tries each (--keep-going: past lost ones, in a throwaway\n"
-    "                   profile), writes a row per level to FILE.csv, counts an attempt with\n"
-    "                   no kill for S seconds (30) as stuck, and draws a screenshot\n"
-    "                   after T tenths of a second of game time; exit 0: all won, 1: not, 2: bad\n"
-    "                   arguments",
+    "                   profile), writes a row per level to FILE.csv, counts an attempt with no\n"
+    "                   kill for S seconds (30) as stuck, draws a screenshot after T tenths of a\n"
+    "                   second of game time and writes the mixed sound of the run as a WAV file;\n"
+    "                   exit 0: every level won, 1: not, 2: bad arguments",
     play);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "core/services.h"
 #include "core/settings_keys.h"
 #include "services/settings_store.h"
+#include "tests/platform/wav_file.h"
+#include "tests/services/temp_dir.h"
 
 namespace kr::test {
 namespace {
@@ -60,18 +63,6 @@ std::string joined(const CommandRun& r) {
     return all;
 }
 
-// A data folder of its own, removed afterwards.
-struct DataDir {
-    std::filesystem::path path;
-    explicit DataDir(const std::string& name)
-        : path(std::filesystem::temp_directory_path() /
-               ("kickrun_" + name + "_" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path);
-    }
-    ~DataDir() { std::filesystem::remove_all(path); }
-    std::string arg() const { return "--headless --data-dir " + path.string(); }
-};
-
 TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kickrun_autoplay_" + std::to_string(::getpid()));
@@ -95,11 +86,63 @@ TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     fs::remove_all(dir);
 }
 
+// Seconds of the file with sound in them (their level above -50 dB full scale).
+int secondsWithSound(const WavFile& w) {
+    const size_t perSecond = size_t(w.rate) * size_t(w.channels);
+    int heard = 0;
+    for (size_t at = 0; at + perSecond <= w.samples.size(); at += perSecond) {
+        double sum = 0;
+        for (size_t i = at; i < at + perSecond; ++i) sum += double(w.samples[i]) * w.samples[i];
+        heard += std::sqrt(sum / double(perSecond)) > 0.00316;
+    }
+    return heard;
+}
+
+// Five levels as they would be heard: music all the way (menus and results included), kicks,
+// coins, shots and stings over it, and nothing at or above full scale.
+TEST(Autoplay, TheSoundOfFiveLevelsNeverClipsAndTheMusicNeverStops) {
+    TempDir dir;
+    const std::string file = dir.file("run.wav");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 5 --audio-out " + file);
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(has(r, "5 won"));
+    WavFile w = readWav(file);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100);
+    const int seconds = int(w.frames() / size_t(w.rate));
+    ASSERT_GT(seconds, 20) << "five levels with their menus and result screens";
+    float peak = 0;
+    for (float v : w.samples) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.99f);
+    EXPECT_GT(peak, 0.3f) << "the kicks are heard";
+    EXPECT_GE(secondsWithSound(w), int(std::ceil(0.9 * seconds)));
+}
+
+// Sound switched off in the settings: the recording is silent, music included.
+TEST(Autoplay, TheVolumeSwitchSilencesTheRecording) {
+    TempDir dir;
+    {
+        SqliteSettingsStore store(dir.path(), {});
+        store.setInt(keys::Volume, 0);
+    }
+    const std::string file = dir.file("quiet.wav");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --audio-out " + file);
+    ASSERT_EQ(r.exitCode, 0);
+    WavFile w = readWav(file);
+    ASSERT_TRUE(w.ok);
+    ASSERT_GT(w.frames(), size_t(w.rate));
+    for (float v : w.samples) ASSERT_EQ(v, 0.f);
+}
+
 TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
     for (const char* args :
          {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
           "--headless play --autoplay --levels x", "--headless play --autoplay --bogus",
-          "play --keep-going", "--headless play --autoplay --report",
+          "--headless play --autoplay --audio-out", "play --audio-out x.wav", "play --keep-going",
+          "--headless play --autoplay --report",
           "--headless play --autoplay --report /nonexistent-folder/report.csv",
           "--headless play --autoplay --stall-seconds 0",
           // Going past lost levels would store progress the player did not make.
@@ -107,14 +150,18 @@ TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
         CommandRun r = kickrun(args);
         EXPECT_EQ(r.exitCode, 2) << args;
     }
+    TempDir dir;
+    EXPECT_EQ(kickrun("--headless --data-dir " + dir.path() + " play --autoplay --audio-out " +
+                      dir.file("no/such/folder/x.wav"))
+                  .exitCode,
+              1);
 }
 
 TEST(Autoplay, ReportHasOneRowPerLevelPlayed) {
-    DataDir dir("report");
-    std::string report = (dir.path / "r.csv").string();
-    std::filesystem::create_directories(dir.path);
-    CommandRun r =
-        kickrun(dir.arg() + " play --autoplay --level 1 --levels 2 --tries 3 --report " + report);
+    TempDir dir;
+    std::string report = dir.file("r.csv");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 2 --tries 3 --report " + report);
     std::ifstream in(report);
     std::vector<std::string> rows;
     for (std::string line; std::getline(in, line);) rows.push_back(line);
@@ -142,8 +189,9 @@ TEST(Autoplay, ReportHasOneRowPerLevelPlayed) {
 }
 
 TEST(Autoplay, AnAttemptWithoutKillsStopsWithWhatItSawAndExitOne) {
-    DataDir dir("stuck");
-    CommandRun r = kickrun(dir.arg() + " play --autoplay --level 3 --stall-seconds 1");
+    TempDir dir;
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 3 --stall-seconds 1");
     EXPECT_EQ(r.exitCode, 1) << joined(r);
     EXPECT_TRUE(has(r, "level 3 result lost (stuck) after 1.0s: no kill for 1s, hero at ("))
         << joined(r);
@@ -151,14 +199,15 @@ TEST(Autoplay, AnAttemptWithoutKillsStopsWithWhatItSawAndExitOne) {
 }
 
 TEST(Autoplay, ClosesAFullScreenAdByItsCloseButtonAndGoesOn) {
-    DataDir dir("ads");
+    TempDir dir;
     {
         // A player of long standing: interstitials may show once the launch has run 40 s.
-        SqliteSettingsStore store(dir.path.string(), {});
+        SqliteSettingsStore store(dir.path(), {});
         store.setString(keys::FirstTimePlayTime, formatDateTime(std::time(nullptr) - 86400 * 30));
         store.setInt(keys::NeedToShowGDPR, 1);
     }
-    CommandRun r = kickrun(dir.arg() + " play --autoplay --level 1 --levels 9 --tries 3");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 9 --tries 3");
     int ad = lineOf(r, "full-screen ad screen: pressed 'X'");
     ASSERT_GE(ad, 0) << joined(r);
     // Play went on after the ad.
