@@ -22,6 +22,7 @@
 #include "scenes/enemy_templates.h"
 #include "scenes/floor_templates.h"
 #include "scenes/hero.h"
+#include "scenes/kill_feedback.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/tree_templates.h"
@@ -247,11 +248,18 @@ void buildLevelScene(Scene& scene) {
         kick.clip = clips::kickHit();
         kick.volume = 0.75f;  // headroom for the coin chime and the music over it
         kick.playOnActivate = true;
+        auto& impact = feedback.addComponent<KillFeedbackPlayer>();
+        auto& shake = cam.addComponent<CameraShake>();
+        shake.camera = &camera;
+        impact.shake = &shake;
         feedback.setActive(false);
         gm.KillFeedback = &feedback;
 
         // HUD.
         SceneObject& ui = scene.createObject("UI");
+        SceneObject& confetti = scene.createObject("WinConfetti", &ui);
+        impact.confetti = &confetti.addComponent<ScreenConfetti>();
+        confetti.setActive(false);
         SceneObject& hud = scene.createObject("HUD", &ui);
         UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
         gm.LeveGameUI =
