@@ -20,7 +20,6 @@ class AudioSource : public Component {
 
     void setVolume(float v);
     void setLoop(bool on) { loop = on; }
-    void setClip(std::shared_ptr<const AudioClip> c);
     // From the start, also when already playing. A source that is not live stays silent.
     void play();
     void stop();

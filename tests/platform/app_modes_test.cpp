@@ -133,8 +133,10 @@ TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     std::string a = tempPath("kr-shot-a") + ".png", b = tempPath("kr-shot-b") + ".png";
     std::remove(a.c_str());
     std::remove(b.c_str());
-    ASSERT_EQ(run("screenshot '" + a + "' --frames 20"), 0);
-    ASSERT_EQ(run("--screenshot '" + b + "' --frames 20"), 0);
+    // In play, where the enemies roam by the game's random source.
+    const std::string play = " --frames 130 --level 12 --tap 60:270,620 --tap 100:270,748";
+    ASSERT_EQ(run("screenshot '" + a + "'" + play), 0);
+    ASSERT_EQ(run("--screenshot '" + b + "'" + play), 0);
     auto pa = slurp(a), pb = slurp(b);
     std::filesystem::remove(a);
     std::filesystem::remove(b);
@@ -211,6 +213,7 @@ TEST_F(AppModes, BadArgumentsGetAMessageNotACrash) {
     EXPECT_EQ(run("screenshot x.png --frames 0"), 2);
     EXPECT_EQ(run("screenshot x.png --level -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3"), 2);
+    EXPECT_EQ(run("screenshot x.png --seed -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
     EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);
