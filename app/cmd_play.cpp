@@ -7,8 +7,8 @@
 #include "app/command.h"
 #include "app/game.h"
 #include "core/settings_keys.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
-#include "platform/gl_window.h"
 #include "platform/wav_writer.h"
 
 namespace {

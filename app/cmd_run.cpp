@@ -4,8 +4,8 @@
 
 #include "app/command.h"
 #include "app/game.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
-#include "platform/gl_window.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/display.h"
+
 namespace kr::platform {
 
 struct Viewport {
@@ -13,20 +15,6 @@ struct Viewport {
 
 // The largest rectangle of the logical aspect centred in an area (letterboxing).
 Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight);
-
-// Without a display (no DISPLAY or WAYLAND_DISPLAY) or when `offscreen` is asked for, selects
-// SDL's offscreen video driver, unless SDL_VIDEODRIVER is already set.
-void chooseVideoDriver(bool offscreen);
-
-// Whether a window can be shown: a desktop display (DISPLAY or WAYLAND_DISPLAY), or a video
-// driver chosen by hand (SDL_VIDEODRIVER).
-bool displayAvailable();
-
-// What the game says, in one line, when it is asked for a window without a display.
-inline constexpr const char* kNoDisplayMessage =
-    "kickrun: no display to show the game on; without one, try 'kickrun --headless play "
-    "--autoplay' (the built-in player), 'kickrun screenshot FILE' (a picture) or the web build "
-    "in a browser";
 
 // Vertical sync where the display offers it: adaptive first (a late frame tears instead of
 // waiting a whole refresh), then plain; `trySet` asks for a swap interval and says whether it

@@ -1,5 +1,6 @@
 #include "player/PlayerManager.h"
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
 #include "enemies/EnemyManager.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/engine.h"
 #include "level/ChangeChildrenColor.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 
 namespace kr {
 

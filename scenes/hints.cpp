@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyManager.h"
@@ -12,7 +13,6 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "objects/bomb.h"
 #include "scenes/dialog_widgets.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/render/camera.h"
 #include "engine/scene/engine.h"
@@ -11,7 +12,6 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "player/PlayerManager.h"
 #include "scenes/dialog_widgets.h"
 

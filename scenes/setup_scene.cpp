@@ -1,5 +1,6 @@
 #include "scenes/setup_scene.h"
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -7,7 +8,6 @@
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
-#include "level/game_services.h"
 #include "monetization/GameSetUpManager.h"
 #include "scenes/dialog_widgets.h"
 #include "scenes/dialogs.h"
