@@ -145,6 +145,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& view = scene.createObject("View", &root);
     view.setLocalPosition({0, 0.05f, 0});
     auto& cone = view.addComponent<MeshRenderer>();
+    cone.flatOnGround = true;
     cone.sharedMaterial =
         scene.system<MaterialTable>().get("viewConeMaterial", Color(1.f, 0.92f, 0.3f, 0.45f));
     view.setActive(false);

@@ -16,6 +16,9 @@ class MeshRenderer : public RenderComponent {
     MaterialPtr sharedMaterial;
     // Radius of the soft shadow darkening the ground under this object (characters); 0 = none.
     float blobShadow = 0;
+    // A flat mark lying on the ground (the view cone's fan): lit as a surface facing straight
+    // up, with no character shadows on it, which lets the renderer draw it the cheap way.
+    bool flatOnGround = false;
 
     // This renderer's own copy of its material, made on the first call; later changes to the
     // shared material no longer show here.
