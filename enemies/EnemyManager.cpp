@@ -192,6 +192,7 @@ void EnemyManager::onContactBegin(const Contact& contact) {
 void EnemyManager::die(const Contact& contact) {
     isDead = true;
     show(viewObject, false);
+    show(KickVolume, false);
     for (auto* fov : object().getComponents<FieldOfView>()) fov->setEnabled(false);
     setAnimBool("isDead", true);
     if (agent) agent->setEnabled(false);
@@ -244,6 +245,7 @@ void EnemyManager::ResetPlayer() {
         rb->setConstraints(constraints::kFreezeAll);
     }
     show(RagDollBody, false);
+    show(KickVolume, true);
     auto capsules = object().getComponents<CapsuleCollider>();
     if (capsules.size() > 1) capsules[1]->setEnabled(true);
     if (animator) animator->setEnabled(true);
