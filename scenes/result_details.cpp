@@ -107,6 +107,8 @@ struct DeathReport : Component {
         ring->object().setActive(false);
     }
     void onDeactivate() override {
+        // Not while the scene is torn down: the ring may be gone already.
+        if (object().dying()) return;
         if (ring) ring->object().setActive(false);
     }
 };
