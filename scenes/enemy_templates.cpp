@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
@@ -69,7 +70,7 @@ class RagdollBody : public Component {
         away.y = 0;
         if (lengthSquared(away) < 1e-8f) return;
         away = normalize(away);
-        yaw_ = std::atan2(-away.x, -away.z) * 57.29578f;
+        yaw_ = std::atan2(-away.x, -away.z) * kRadToDeg;
         knocked_ = true;
         tipped_ = 0;
         afterFrame();
@@ -98,7 +99,7 @@ class RagdollBody : public Component {
         if (!knocked_) {
             Vec3 f = root->forward();
             f.y = 0;
-            yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * 57.29578f : 0.f;
+            yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * kRadToDeg : 0.f;
         } else if (tipped_ < 1) {
             tipped_ = std::min(1.f, tipped_ + time().frameTime() / tipSeconds);
         }
@@ -119,10 +120,10 @@ class RagdollBody : public Component {
 
 SceneObject& addKickVolume(Scene& scene, SceneObject& enemy, float height) {
     for (int l = 0; l < kLayerCount; ++l)
-        layers::setCollision(kKickVolumeLayer, l, l == kHeroLayer);
+        layers::setCollision(level_layers::KickVolume, l, l == level_layers::Player);
     SceneObject& kick = scene.createObject("KickVolume", &enemy);
     kick.tag = "EnemyKick";
-    kick.layer = kKickVolumeLayer;
+    kick.layer = level_layers::KickVolume;
     auto& range = kick.addComponent<CapsuleCollider>();
     range.radius = kKickVolumeRadius;
     range.height = std::fmax(height, 2 * kKickVolumeRadius);
@@ -221,7 +222,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     auto& fov = root.addComponent<FieldOfView>();
     fov.viewRadius = look.viewRadius;
     fov.viewAngle = kEnemyViewAngle;
-    fov.playerMask = layerBit(kHeroLayer);
+    fov.playerMask = layerBit(level_layers::Player);
     fov.canIndicateRangeEnemy = true;
     fov.meshResolution = 1.f;
     fov.edgeResolveIterations = 4;
