@@ -71,6 +71,7 @@ class EnemyManager : public Component {
 
   private:
     void die(const Contact& contact);
+    bool parkourBetween(const SceneObject& hero);
     void setAnimBool(const char* name, bool value);
     SceneObject* hero() const;
 };

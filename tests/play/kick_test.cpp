@@ -25,6 +25,7 @@ class Kick : public LevelFixture {
     Vec2 anchor{270, 700};
     int kicks = 0;          // entries into the kick state
     float slowSeconds = 0;  // real seconds with the time scale below 1
+    float steepest = 0;     // the largest pitch of the hero's facing seen, as |forward.y|
     bool wasKicking = false;
 
     // Loads `level` with every enemy blind, so the runs are about kicks and not about shots.
@@ -61,6 +62,7 @@ class Kick : public LevelFixture {
         if (kicking && !wasKicking) ++kicks;
         wasKicking = kicking;
         if (engine->time.timeScale < 1) slowSeconds += kDt;
+        steepest = std::fmax(steepest, std::fabs(hero().forward().y));
     }
     bool runInto(SceneObject& enemy, float seconds = 6) {
         auto* em = enemy.getComponent<EnemyManager>();
@@ -87,7 +89,7 @@ TEST_F(Kick, AKillIsOneKickWithOneSlowMotion) {
     for (int level : {1, 2, 4, 5, 6, 7, 8, 9}) {
         SCOPED_TRACE(level);
         kicks = 0;
-        slowSeconds = 0;
+        slowSeconds = steepest = 0;
         GameManager& g = start(level);
         SceneObject& enemy = *g.allEnemies()[0];
         if (!runInto(enemy)) {
@@ -101,6 +103,8 @@ TEST_F(Kick, AKillIsOneKickWithOneSlowMotion) {
         // One ramp from 0.15 to 1: about 0.76 s of real time (0.90 when it restarts once).
         EXPECT_NEAR(slowSeconds, 0.76f, 0.05f);
         EXPECT_EQ(engine->time.timeScale, 1.f);
+        // The turn towards the enemy stays level: both stand on the same floor.
+        EXPECT_LT(steepest, 0.01f);
     }
 }
 
