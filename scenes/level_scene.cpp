@@ -178,7 +178,7 @@ NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneOb
     SceneObject& o = scene.createObject(name, &parent);
     auto& s = o.addComponent<NavSurface>();
     s.sourceRoot = root;
-    s.walkableLayers = layerBit(0);
+    s.walkableLayers = layerBit(level_layers::Floor);
     s.obstacleLayers = obstacles;
     s.agentRadius = 0.35f;
     s.agentHeight = 1.8f;
