@@ -29,6 +29,7 @@
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/result_details.h"
+#include "scenes/reward_look.h"
 #include "scenes/steering_stick.h"
 #include "scenes/tree_templates.h"
 
@@ -311,6 +312,10 @@ void addHud(Scene& scene, SceneObject& ui, GameManager& gm) {
     gm.TotalCoinsCountUI =
         &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 30}, 24, Color::white());
     gm.TotalCoinsCountUI->size = {60, 38};
+    // The coin counter stays in front of every panel, where the bonus coins fly to.
+    coinsPlate.order = kCoinCounterOrder;
+    coinIcon.order = kCoinCounterOrder + 1;
+    gm.TotalCoinsCountUI->order = kCoinCounterOrder + 1;
     addSeeThroughHud(scene, gm, hud,
                      {{&levelPlate, gm.LeveGameUI},
                       {&countPlate, gm.EnemyCountUI},
