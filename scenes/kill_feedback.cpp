@@ -92,7 +92,7 @@ void ScreenConfetti::play() {
             auto& img = o.addComponent<UIImage>();
             img.anchor = {0, 0};
             img.blocksPointer = false;
-            img.order = 40;  // over every panel
+            img.order = 150;  // over the play field and the result screens, under dialogs and ads
             img.color = kConfettiColors[size_t(i) % std::size(kConfettiColors)];
             img.shape = i % 3 == 0 ? ImageShape::Circle : ImageShape::Rect;
             images_.push_back(&img);

@@ -30,7 +30,8 @@ class CameraShake : public Component {
     float seconds_ = 0, left_ = 0, amplitude_ = 0, phase_ = 0;
 };
 
-// Paper pieces falling over the whole screen, in front of every panel, taking no presses.
+// Paper pieces falling over the whole screen, in front of the result screens (not of dialogs,
+// the banner or an ad), taking no presses.
 class ScreenConfetti : public Component {
   public:
     int pieces = 150;
