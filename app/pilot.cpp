@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/floor_size.h"
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/collider.h"
@@ -24,8 +26,8 @@ namespace {
 
 // What the hero visibly does.
 constexpr float kHeroSpeed = 5;
-constexpr float kFloorHalfX = 4, kFloorHalfZ = 5;  // a floor's walkable half extents
-constexpr float kFloorHop = 9;                     // path length per floor on the way
+constexpr float kFloorHalfX = kFloorWidth / 2.f, kFloorHalfZ = kFloorLength / 2.f;
+constexpr float kFloorHop = (kFloorWidth + kFloorLength) / 2.f;  // path per floor on the way
 
 // Target choice: a face turned towards the hero costs as much as this much more path.
 constexpr float kFacingScore = 3, kFacingDot = 0.3f;
@@ -258,7 +260,8 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
     s.heroForward = unit(xz(heroObj.forward()));
     s.physics = &level.system<PhysicsWorld>();
     int barrier = layers::nameToLayer("Barrier"), tree = layers::nameToLayer("Tree");
-    s.solidMask = layerBit(barrier >= 0 ? barrier : 4) | layerBit(tree >= 0 ? tree : 13);
+    s.solidMask = layerBit(barrier >= 0 ? barrier : level_layers::Barrier) |
+                  layerBit(tree >= 0 ? tree : level_layers::Tree);
     for (SceneObject* f : gm.allFloors())
         if (f) s.floors.push_back(xz(f->position()));
 
