@@ -13,7 +13,6 @@ class SceneObject;
 
 // The kick volume: a trigger around the enemy (tag "EnemyKick") on a layer that meets only the
 // hero's, so the hero's capsule entering it is the kick and nothing else notices it.
-constexpr int kKickVolumeLayer = 11;
 // Its radius: the hero kicks with its capsule (radius 0.3) about 1.3 from the enemy's axis.
 constexpr float kKickVolumeRadius = 1.0f;
 // Adds the kick volume as a child of `enemy`, its origin at the enemy's feet (so the kick turns

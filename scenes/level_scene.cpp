@@ -28,6 +28,7 @@
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/result_details.h"
+#include "scenes/reward_look.h"
 #include "scenes/steering_stick.h"
 #include "scenes/tree_templates.h"
 
@@ -177,7 +178,7 @@ NavSurface& surface(Scene& scene, SceneObject& parent, const char* name, SceneOb
     SceneObject& o = scene.createObject(name, &parent);
     auto& s = o.addComponent<NavSurface>();
     s.sourceRoot = root;
-    s.walkableLayers = layerBit(0);
+    s.walkableLayers = layerBit(level_layers::Floor);
     s.obstacleLayers = obstacles;
     s.agentRadius = 0.35f;
     s.agentHeight = 1.8f;
@@ -298,6 +299,10 @@ void addHud(Scene& scene, SceneObject& ui, GameManager& gm) {
     gm.TotalCoinsCountUI =
         &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 30}, 24, Color::white());
     gm.TotalCoinsCountUI->size = {60, 38};
+    // The coin counter stays in front of every panel, where the bonus coins fly to.
+    coinsPlate.order = kCoinCounterOrder;
+    coinIcon.order = kCoinCounterOrder + 1;
+    gm.TotalCoinsCountUI->order = kCoinCounterOrder + 1;
     addSeeThroughHud(scene, gm, hud,
                      {{&levelPlate, gm.LeveGameUI},
                       {&countPlate, gm.EnemyCountUI},
