@@ -227,7 +227,9 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                 case RenderKind::Mesh: {
                     auto* mr = static_cast<MeshRenderer*>(rc);
                     if (!mr->mesh || !mr->sharedMaterial) break;
-                    const bool translucent = mr->sharedMaterial->translucent();
+                    if (mr->opacity <= 0.f) break;
+                    const bool translucent =
+                        mr->sharedMaterial->translucent() || mr->opacity < 1.f;
                     // Characters' shadows fall whether or not they are in view.
                     if (!translucent && mr->blobShadow > 0) {
                         Vec3 p = o.position();
@@ -717,8 +719,9 @@ void GlRenderer::planTranslucent(Frame& f) {
         worldBounds(model, g->lo, g->hi, &lo, &hi);
         blobsNear(f, lo, hi, near);
         t.draw = f.translucentDraws.size();
-        f.translucentDraws.push_back(
-            {g, mr->mesh->closed, addInstance(model, mr->sharedMaterial->color, 0.f), 1, near});
+        Color c = mr->sharedMaterial->color;
+        c.a *= mr->opacity;
+        f.translucentDraws.push_back({g, mr->mesh->closed, addInstance(model, c, 0.f), 1, near});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
@@ -76,13 +77,31 @@ class RagdollBody : public Component {
             own->bodyMaterial = standingFigure->bodyMaterial;
         Vec3 f = root->forward();
         f.y = 0;
-        const float yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * 57.29578f : 0.f;
+        const float yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * kRadToDeg : 0.f;
         const Quat turn = fromEuler({0, yaw, 0});
         Vec3 at = root->position() + turn * Vec3{0, 0, feetAhead};
         at.y = root->position().y + lift;
         object().setPositionAndRotation(at, turn * fromEuler({-90, 0, 0}));
     }
 };
+
+}  // namespace
+
+SceneObject& addKickVolume(Scene& scene, SceneObject& enemy, float height) {
+    for (int l = 0; l < kLayerCount; ++l)
+        layers::setCollision(level_layers::KickVolume, l, l == level_layers::Player);
+    SceneObject& kick = scene.createObject("KickVolume", &enemy);
+    kick.tag = "EnemyKick";
+    kick.layer = level_layers::KickVolume;
+    auto& range = kick.addComponent<CapsuleCollider>();
+    range.radius = kKickVolumeRadius;
+    range.height = std::fmax(height, 2 * kKickVolumeRadius);
+    range.center = {0, height * 0.5f, 0};
+    range.isTrigger = true;
+    return kick;
+}
+
+namespace {
 
 SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& root = scene.createObject(look.name);
@@ -166,12 +185,13 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     em.RealBloodParent = realBloodTemplate();
     model.model->addComponent<BasePosRotHolder>();
     em.BaseObjects = {model.model, &ragdoll};
+    em.KickVolume = &addKickVolume(scene, root, 1.8f * look.scale);
     em.setEnabled(false);  // dormant until its floor wakes it
 
     auto& fov = root.addComponent<FieldOfView>();
     fov.viewRadius = look.viewRadius;
     fov.viewAngle = kEnemyViewAngle;
-    fov.playerMask = layerBit(kHeroLayer);
+    fov.playerMask = layerBit(level_layers::Player);
     fov.canIndicateRangeEnemy = true;
     fov.meshResolution = 1.f;
     fov.edgeResolveIterations = 4;

@@ -1,5 +1,6 @@
 #include "scenes/hero.h"
 
+#include "common/physics_layers.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -18,10 +19,11 @@ namespace kr {
 SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
     SceneObject* hero = nullptr;
     scene.build([&] {
-        if (layers::name(kHeroLayer).empty()) layers::setName(kHeroLayer, "Player");
+        if (layers::name(level_layers::Player).empty())
+            layers::setName(level_layers::Player, "Player");
         hero = &scene.createObject("Player", setup.parent);
         hero->tag = "Player";
-        hero->layer = kHeroLayer;
+        hero->layer = level_layers::Player;
         hero->setPosition(setup.position);
         hero->setEulerAngles({0, setup.yaw, 0});
 
@@ -61,18 +63,6 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         }
         hero->addComponent<PlayerMovement>();
 
-        // Kick range: a trigger sphere at chest height just ahead, on a layer that meets only
-        // enemies, so entering it is the kick and nothing else (parkour, bombs) notices it.
-        int enemyLayer = layers::nameToLayer("Enemy");
-        if (enemyLayer < 0) enemyLayer = 10;
-        for (int l = 0; l < kLayerCount; ++l)
-            layers::setCollision(kKickRangeLayer, l, l == enemyLayer);
-        SceneObject& kick = scene.createObject("KickRange", hero);
-        kick.layer = kKickRangeLayer;
-        kick.setLocalPosition({0, 0.9f, 0.35f});
-        auto& range = kick.addComponent<SphereCollider>();
-        range.radius = kKickRange;
-        range.isTrigger = true;
         hero->setActive(setup.active);
     });
     return *hero;
