@@ -185,6 +185,9 @@ struct Pilot::Plan {
 struct Pilot::Memory {
     std::map<const SceneObject*, Vec2> bulletLast;
     std::map<const SceneObject*, Vec2> enemyLast;
+    // Parkour pieces stand where the level put them: read once per attempt.
+    std::vector<Sight::Piece> pieces;
+    bool piecesRead = false;
 };
 
 Pilot::Pilot(Engine& engine) : engine_(engine), memory_(std::make_unique<Memory>()) {}
@@ -232,13 +235,14 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
     Pilot::Sight::Cone cone;
     cone.apex = xz(e.position());
     const auto& v = mesh.vertices;
-    Vec2 first = unit(xz(e.localToWorld(v[1])) - cone.apex),
-         last = unit(xz(e.localToWorld(v.back())) - cone.apex);
+    const Mat4 toWorld = e.localToWorldMatrix();
+    Vec2 first = unit(xz(toWorld.transformPoint(v[1])) - cone.apex),
+         last = unit(xz(toWorld.transformPoint(v.back())) - cone.apex);
     Vec2 mid = len(first + last) < 1e-3f ? unit(xz(e.forward())) : unit(first + last);
     cone.yaw = yawOf(mid);
     std::vector<std::pair<float, float>> rim;
     for (size_t j = 1; j < v.size(); ++j) {
-        Vec2 d = xz(e.localToWorld(v[j])) - cone.apex;
+        Vec2 d = xz(toWorld.transformPoint(v[j])) - cone.apex;
         float a = wrapPi(yawOf(d) - cone.yaw);
         rim.push_back({a, len(d)});
         cone.radius = std::max(cone.radius, len(d));
@@ -281,6 +285,26 @@ bool throughPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach
 }
 
 // What the screen shows of the level this frame.
+// The trigger boxes of the parkour pieces in the ground plane.
+std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
+    std::vector<Pilot::Sight::Piece> out;
+    for (auto& o : level.objects()) {
+        if (!o->activeInHierarchy() || o->tag.find("Parkour") == std::string::npos) continue;
+        for (BoxCollider* box : o->getComponents<BoxCollider>()) {
+            if (!box->isTrigger || !box->enabled()) continue;
+            Vec3 size = box->scaledSize();
+            Pilot::Sight::Piece piece;
+            piece.centre = xz(o->localToWorld(box->center));
+            piece.axisX = unit(xz(o->right()));
+            piece.axisZ = unit(xz(o->forward()));
+            piece.halfX = size.x * 0.5f;
+            piece.halfZ = size.z * 0.5f;
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
 void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneObject*, Vec2>& shots,
           std::map<const SceneObject*, Vec2>& enemies, float dt) {
     SceneObject& heroObj = *gm.Player;
@@ -317,31 +341,19 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
     }
     enemies = std::move(seenEnemies);
 
+    // Shots fly free, unparented.
     std::map<const SceneObject*, Vec2> seenShots;
-    for (auto& o : level.objects()) {
-        if (!o->activeInHierarchy() || o->dying()) continue;
-        if (o->name.find("Bullet") != std::string::npos && !o->parent()) {
-            Vec2 p = xz(o->position());
-            Vec2 vel;
-            if (auto it = shots.find(o.get()); it != shots.end() && dt > 0)
-                vel = (p - it->second) * (1 / dt);
-            else
-                vel = unit(xz(o->forward())) * kStraightShotSpeed;
-            seenShots[o.get()] = p;
-            s.bullets.push_back({p, vel});
-        } else if (o->tag.find("Parkour") != std::string::npos) {
-            for (BoxCollider* box : o->getComponents<BoxCollider>()) {
-                if (!box->isTrigger || !box->enabled()) continue;
-                Vec3 size = box->scaledSize();
-                Pilot::Sight::Piece piece;
-                piece.centre = xz(o->localToWorld(box->center));
-                piece.axisX = unit(xz(o->right()));
-                piece.axisZ = unit(xz(o->forward()));
-                piece.halfX = size.x * 0.5f;
-                piece.halfZ = size.z * 0.5f;
-                s.pieces.push_back(piece);
-            }
-        }
+    for (SceneObject* o : level.roots()) {
+        if (!o->activeInHierarchy() || o->dying() || o->name.find("Bullet") == std::string::npos)
+            continue;
+        Vec2 p = xz(o->position());
+        Vec2 vel;
+        if (auto it = shots.find(o); it != shots.end() && dt > 0)
+            vel = (p - it->second) * (1 / dt);
+        else
+            vel = unit(xz(o->forward())) * kStraightShotSpeed;
+        seenShots[o] = p;
+        s.bullets.push_back({p, vel});
     }
     shots = std::move(seenShots);
     for (bomb* b : level.findComponents<bomb>())
@@ -357,6 +369,11 @@ void Pilot::steer(Scene& level) {
     float dt = engine_.time.frameTime();
     Sight s;
     look(level, *gm, s, memory_->bulletLast, memory_->enemyLast, dt);
+    if (!memory_->piecesRead) {
+        memory_->pieces = readPieces(level);
+        memory_->piecesRead = true;
+    }
+    s.pieces = memory_->pieces;
     if (s.enemies.empty()) {
         letGo();
         return;
