@@ -1,6 +1,7 @@
 // "play": the game at a chosen level, in a window or headless with the built-in player.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -8,6 +9,7 @@
 #include "app/game.h"
 #include "core/settings_keys.h"
 #include "platform/game_loop.h"
+#include "scenes/layout_report.h"
 
 namespace {
 
@@ -51,7 +53,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             shotPath = args[++i];
             if ((shotAt = value("tenths of a second", 1, 100000)) < 0) return 2;
         } else if (a == "--level") {
-            if ((level = value("a level number", 0, 1000000)) < 0) return 2;
+            std::optional<int32_t> n;
+            if (i + 1 < args.size()) n = kr::parseLevelNumber(args[i + 1]);
+            if (!n) {
+                std::fprintf(stderr, "kickrun play: --level needs a level number from 0 to %d\n",
+                             kr::kHighestLevelNumber);
+                return 2;
+            }
+            level = *n;
+            ++i;
         } else if (a == "--levels") {
             if ((levels = value("a count", 1, 100000)) < 0) return 2;
         } else if (a == "--tries") {

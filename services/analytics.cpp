@@ -357,8 +357,8 @@ bool JsonLinesAnalytics::append(const std::string& text) {
     if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notAFile();
     // Non-blocking: a pipe put there after the check must not stop the game waiting for a
     // reader.
-    int fd = ::open(path_.c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0644);
     if (fd < 0) {
         if (!failing_)
             logLine(log_, "analytics",

@@ -266,7 +266,15 @@ bool SqliteSettingsStore::openForReading(std::string* reason) {
         *reason = "there is no file";
         return false;
     }
-    return tryOpen(Mode::ReadOnly, reason) == OpenResult::Ok;
+    if (tryOpen(Mode::ReadOnly, reason) == OpenResult::Ok) return true;
+    closeDb();
+    // The journal cannot be read without a shared-memory file beside it, which a full disk
+    // may have no room for: the file alone still holds all but the last writes.
+    std::string why = *reason;
+    if (tryOpen(Mode::Immutable, reason) != OpenResult::Ok) return false;
+    say("cannot read the journal beside " + path_ + " (" + why +
+        "); showing what the file itself holds");
+    return true;
 }
 
 SqliteSettingsStore::OpenResult SqliteSettingsStore::classify(int code) const {
@@ -310,7 +318,9 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::tryOpen(Mode mode, std::str
         // With no journal beside it the file is all there is: read it as it stands, which
         // needs no shared-memory file either (a read-only disk could not hold one).
         std::string uri = "file:" + uriPath(path_);
-        if (!fs::exists(path_ + "-wal", ec)) uri += "?immutable=1";
+        std::error_code sizeEc;
+        uintmax_t journal = fs::file_size(path_ + "-wal", sizeEc);
+        if (mode == Mode::Immutable || sizeEc || journal == 0) uri += "?immutable=1";
         rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     }
     if (rc != SQLITE_OK) {
@@ -329,7 +339,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::tryOpen(Mode mode, std::str
     if (schema != OpenResult::Ok) return schema;
 
     const char* getSql = "SELECT int_value, text_value FROM settings WHERE key = ?1";
-    if (mode == Mode::ReadOnly) {
+    if (mode != Mode::ReadWrite) {
         rc = sqlite3_prepare_v3(db_, getSql, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr);
         if (rc != SQLITE_OK) {
             *reason = sqlite3_errmsg(db_);
@@ -395,7 +405,7 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::checkSchema(Mode mode, std:
     if (rc != SQLITE_OK) return fail(rc);
 
     if (objects == 0 && appId == 0) {
-        if (mode == Mode::ReadOnly) {
+        if (mode != Mode::ReadWrite) {
             *reason = "the file holds no settings yet";
             return OpenResult::Unavailable;
         }

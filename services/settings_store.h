@@ -93,7 +93,8 @@ class SqliteSettingsStore : public SettingsStore {
 
   private:
     enum class OpenResult { Ok, BadFile, CannotWrite, Unavailable };
-    enum class Mode { ReadWrite, ReadOnly };
+    // ReadOnly reads the journal too when there is one; Immutable reads the file alone.
+    enum class Mode { ReadWrite, ReadOnly, Immutable };
     void open();
     OpenResult tryOpen(Mode mode, std::string* reason);
     OpenResult checkSchema(Mode mode, std::string* reason);
