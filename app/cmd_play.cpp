@@ -8,7 +8,9 @@
 #include "app/command.h"
 #include "app/game.h"
 #include "core/settings_keys.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
+#include "platform/wav_writer.h"
 #include "scenes/layout_report.h"
 
 namespace {
@@ -25,7 +27,7 @@ int parseCount(const std::string& text, int lo, int hi) {
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
     bool autoplay = false, trace = false;
     int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1;
-    std::string shotPath;
+    std::string shotPath, audioPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -52,6 +54,12 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             shotPath = args[++i];
             if ((shotAt = value("tenths of a second", 1, 100000)) < 0) return 2;
+        } else if (a == "--audio-out") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::fprintf(stderr, "kickrun play: --audio-out needs a file name\n");
+                return 2;
+            }
+            audioPath = args[++i];
         } else if (a == "--level") {
             std::optional<int32_t> n;
             if (i + 1 < args.size()) n = kr::parseLevelNumber(args[i + 1]);
@@ -80,6 +88,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                          : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
+    if (!audioPath.empty() && !options.headless) {
+        std::fprintf(stderr, "kickrun play: --audio-out records headless autoplay only\n");
+        return 2;
+    }
+    // Nobody would see the game: say what works without a display instead of playing unseen.
+    if (!options.headless && !kr::platform::displayAvailable()) {
+        std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
+        return 2;
+    }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
     // The built-in player's levels, consent and analytics are its own, not the player's.
@@ -105,7 +122,24 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
+        kr::platform::WavWriter wav;
+        kr::platform::AudioRecorder recorder(engine, wav);
+        if (!audioPath.empty()) {
+            std::string error;
+            if (!wav.open(audioPath, 44100, &error)) {
+                std::fprintf(stderr, "kickrun play: %s\n", error.c_str());
+                return 1;
+            }
+            ao.afterStep = [&recorder] { recorder.afterStep(); };
+        }
         kr::app::runAutoplay(engine, ao);
+        if (wav.isOpen()) {
+            std::string error;
+            if (!wav.close(&error)) {
+                std::fprintf(stderr, "kickrun play: %s: %s\n", audioPath.c_str(), error.c_str());
+                return 1;
+            }
+        }
         if (shotPath.empty()) return 0;
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;
@@ -121,9 +155,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 
 KICKRUN_COMMAND(
     "play",
-    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
+    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]\n"
+    "                   [--audio-out FILE.wav]]\n"
     "                   play from level N; with --headless --autoplay the built-in player plays\n"
-    "                   K levels (and draws a screenshot after T tenths of a second of game time)",
+    "                   K levels (and draws a screenshot after T tenths of a second of game time,\n"
+    "                   writes the mixed sound of the run as a WAV file)",
     play);
 
 }  // namespace

@@ -49,11 +49,11 @@ bool parseTap(const std::string& text, Tap* out) {
 
 int screenshot(const kr::app::Options& options, const std::vector<std::string>& args) {
     std::string file;
-    int frames = 120, level = -1;
+    int frames = 120, level = -1, seed = 1;
     std::vector<Tap> taps;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        bool takesValue = a == "--frames" || a == "--level" || a == "--tap";
+        bool takesValue = a == "--frames" || a == "--level" || a == "--seed" || a == "--tap";
         if (takesValue && i + 1 >= args.size()) {
             std::fprintf(stderr, "kickrun screenshot: %s needs %s\n", a.c_str(),
                          a == "--tap" ? "FRAME:X,Y" : "a number");
@@ -71,6 +71,8 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
                 return 2;
             }
             level = *n;
+        } else if (a == "--seed") {
+            if (!parseNumber("--seed", args[++i], 0, 1'000'000'000, &seed)) return 2;
         } else if (a == "--tap") {
             Tap t{};
             if (!parseTap(args[++i], &t)) {
@@ -89,15 +91,16 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     }
     if (file.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
+        std::fprintf(stderr,
+                     "usage: kickrun screenshot FILE [--frames N] [--level L] [--seed S] "
+                     "[--tap FRAME:X,Y]...\n");
         return 2;
     }
     // A picture only looks: the saved data is read but never changed, and level L is shown
-    // from memory.
+    // from memory. The same arguments draw the same picture: the game's random source is seeded.
     kr::app::Options look = options.asToolRun();
     look.keepWritesInMemory = true;
+    look.services.seed = uint32_t(seed);
     auto game = kr::app::makeGame(look);
     if (!game) return 2;
     if (level >= 0) game->engine->services.settings->setInt(kr::keys::Level, level);
@@ -121,8 +124,9 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
 
 KICKRUN_COMMAND(
     "screenshot",
-    "FILE [--frames N] [--level L] [--tap F:X,Y]...  render N frames (120) of level L offscreen\n"
-    "                    with taps at frames F, save the last as PNG",
+    "FILE [--frames N] [--level L] [--seed S] [--tap F:X,Y]...  render N frames (120) of\n"
+    "                    level L offscreen with taps at frames F and random seed S (1), save\n"
+    "                    the last as PNG",
     screenshot);
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/math.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 
 namespace kr {
 

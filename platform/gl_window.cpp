@@ -24,13 +24,29 @@ Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalH
     return v;
 }
 
+namespace {
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
 void chooseVideoDriver(bool offscreen) {
-    const char* set = std::getenv("SDL_VIDEODRIVER");
-    if (set && *set) return;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool noDisplay = !(x11 && *x11) && !(wayland && *wayland);
-    if (offscreen || noDisplay) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (envSet("SDL_VIDEODRIVER")) return;
+    if (offscreen || !displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
+    for (int interval : {-1, 1})
+        if (trySet(interval)) return interval;
+    trySet(0);
+    return 0;
 }
 
 namespace {
@@ -99,8 +115,12 @@ bool GlWindow::open(const std::string& title, int width, int height, bool hidden
     }
     SDL_GL_MakeCurrent(window_, context_);
     keepGlDriverLoaded();
-    // The loop caps the frame rate itself (Time::targetFrameRate), so no vertical sync.
-    SDL_GL_SetSwapInterval(0);
+    // Shown: present in step with the display where it offers that; the loop's own cap
+    // (Time::targetFrameRate) still holds on top. Hidden: nobody watches, so no waiting.
+    swapInterval_ = hidden ? 0 : chooseSwapInterval([](int interval) {
+        return SDL_GL_SetSwapInterval(interval) == 0;
+    });
+    if (hidden) SDL_GL_SetSwapInterval(0);
     return true;
 }
 

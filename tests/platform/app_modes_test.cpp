@@ -113,12 +113,29 @@ TEST_F(AppModes, EveryModeRunsWithoutADisplayOrSoundDevice) {
     EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
 }
 
+// Asked for the game with nowhere to show it, both ways of asking say so in one line, name what
+// works without a display, and stop before anything is played or stored.
+TEST_F(AppModes, PlayingWithoutADisplaySaysWhatWorksInstead) {
+    for (std::string args : {"", "play", "play --level 3"}) {
+        SCOPED_TRACE(args);
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 2);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+        for (const char* named : {"--headless play --autoplay", "screenshot", "web build"})
+            EXPECT_NE(printed.find(named), std::string::npos) << named << " in: " << printed;
+        EXPECT_FALSE(std::filesystem::exists(dataDir() + "/analytics.jsonl"));
+    }
+}
+
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     std::string a = tempPath("kr-shot-a") + ".png", b = tempPath("kr-shot-b") + ".png";
     std::remove(a.c_str());
     std::remove(b.c_str());
-    ASSERT_EQ(run("screenshot '" + a + "' --frames 20"), 0);
-    ASSERT_EQ(run("--screenshot '" + b + "' --frames 20"), 0);
+    // In play, where the enemies roam by the game's random source.
+    const std::string play = " --frames 130 --level 12 --tap 60:270,620 --tap 100:270,748";
+    ASSERT_EQ(run("screenshot '" + a + "'" + play), 0);
+    ASSERT_EQ(run("--screenshot '" + b + "'" + play), 0);
     auto pa = slurp(a), pb = slurp(b);
     std::filesystem::remove(a);
     std::filesystem::remove(b);
@@ -195,6 +212,7 @@ TEST_F(AppModes, BadArgumentsGetAMessageNotACrash) {
     EXPECT_EQ(run("screenshot x.png --frames 0"), 2);
     EXPECT_EQ(run("screenshot x.png --level -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3"), 2);
+    EXPECT_EQ(run("screenshot x.png --seed -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
     EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);

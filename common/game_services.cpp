@@ -1,4 +1,4 @@
-#include "level/game_services.h"
+#include "common/game_services.h"
 
 #include "core/random.h"
 #include "core/settings_keys.h"
