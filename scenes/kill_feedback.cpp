@@ -107,8 +107,8 @@ void ScreenConfetti::play() {
         p.sway = random_.range(12.f, 45.f);
         p.swayRate = random_.range(1.5f, 3.5f);
         p.flipRate = random_.range(4.f, 11.f);
-        p.width = random_.range(10.f, 18.f);
-        p.height = random_.range(14.f, 26.f);
+        p.width = random_.range(12.f, 22.f);
+        p.height = random_.range(16.f, 30.f);
     }
     age_ = 0;
     playing_ = true;

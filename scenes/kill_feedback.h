@@ -34,7 +34,7 @@ class CameraShake : public Component {
 // the banner or an ad), taking no presses.
 class ScreenConfetti : public Component {
   public:
-    int pieces = 150;
+    int pieces = 220;
     float seconds = 3.5f;  // real time from the first piece to the last one gone
     void play();
     bool playing() const { return playing_; }
