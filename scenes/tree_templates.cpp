@@ -71,8 +71,9 @@ std::vector<Template> treeTemplates() {
                                                   {Kind::Round, "RoundTree"},
                                                   {Kind::Double, "DoubleTree"},
                                                   {Kind::Block, "BlockTree"}};
-    for (auto [kind, name] : kinds) {
-        std::string n = name;
+    for (const auto& entry : kinds) {
+        Kind kind = entry.first;
+        std::string n = entry.second;
         out.push_back({n, [kind, n](Scene& s) -> SceneObject& { return buildTree(s, kind, n); }});
     }
     return out;
