@@ -8,6 +8,9 @@
 #include "app/game.h"
 #include "core/settings_keys.h"
 #include "platform/game_loop.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 namespace {
 
@@ -94,6 +97,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             std::fflush(stdout);
         };
         kr::app::runAutoplay(engine, ao);
+#ifdef __EMSCRIPTEN__
+        // In a page the game goes on, drawn, where the built-in player left it.
+        if (shotPath.empty() && kr::platform::web::inPage())
+            return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
+#endif
         if (shotPath.empty()) return 0;
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;

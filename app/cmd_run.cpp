@@ -47,6 +47,7 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
     }
     kr::platform::WindowOptions window;
     window.frames = frames;
+#ifndef __EMSCRIPTEN__
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -54,6 +55,7 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
         std::fprintf(stderr,
                      "kickrun: no display found, running offscreen (--headless skips drawing; "
                      "Ctrl+C stops)\n");
+#endif
     return kr::platform::runWindow(*game->engine, window);
 }
 

@@ -149,6 +149,8 @@ function(kr_web_programs app_target)
   target_link_options(${app_target} PRIVATE ${common} -sENVIRONMENT=web -lidbfs.js
     -sFORCE_FILESYSTEM=1 -sEXPORTED_FUNCTIONS=_main,_kickrun_status
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+    # SDL's browser audio calls these from its inline JS, where the linker cannot see them.
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_PAGE_DIR}/library-funcs.json
     "SHELL:--pre-js ${WEB_PAGE_DIR}/pre.js"
     "SHELL:--preload-file ${WEB_FONT}@${WEB_FONT}")
   set_property(TARGET ${app_target} APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js)
@@ -158,13 +160,15 @@ function(kr_web_programs app_target)
   target_link_options(kickrun_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
   # The page beside the program.
-  set(page_files index.html page.js sw.js manifest.webmanifest)
+  # The icon is a picture the game drew of itself (docs/icon.png).
+  set(page_files index.html page.js sw.js manifest.webmanifest ../../docs/icon.png)
   set(page_out)
   foreach(f ${page_files})
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${f}
-                       COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_DIR}/${f} ${CMAKE_BINARY_DIR}/${f}
+    get_filename_component(name ${f} NAME)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_DIR}/${f} ${CMAKE_BINARY_DIR}/${name}
                        DEPENDS ${WEB_PAGE_DIR}/${f})
-    list(APPEND page_out ${CMAKE_BINARY_DIR}/${f})
+    list(APPEND page_out ${CMAKE_BINARY_DIR}/${name})
   endforeach()
   add_custom_target(web_page ALL DEPENDS ${page_out})
 endfunction()

@@ -82,8 +82,7 @@ struct WindowLoop {
     bool open() {
         chooseVideoDriver(options.offscreen);
         std::string error;
-        if (!window.open(options.title, options.width, options.height, options.offscreen,
-                         &error)) {
+        if (!window.open(options.title, options.width, options.height, options.offscreen, &error)) {
             std::fprintf(stderr, "kickrun: %s\n", error.c_str());
             code = 1;
             return false;

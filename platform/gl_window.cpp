@@ -21,6 +21,9 @@ Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalH
 }
 
 void chooseVideoDriver(bool offscreen) {
+#ifdef __EMSCRIPTEN__
+    return;  // a page always has its canvas
+#endif
     const char* set = std::getenv("SDL_VIDEODRIVER");
     if (set && *set) return;
     const char* x11 = std::getenv("DISPLAY");

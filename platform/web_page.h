@@ -7,6 +7,8 @@ class Engine;
 
 namespace kr::platform::web {
 
+// True in a browser page, false under node.
+bool inPage();
 // The window loop has started with this engine.
 void pageStarted(Engine& engine);
 // After each frame: counts frames per second and lets the page sync saved data.

@@ -38,6 +38,8 @@ Module.preRun.push(function () {
     });
   }
   Module.kickrunFlush = flush;
+  // True once everything the game wrote is in IndexedDB.
+  Module.kickrunSaved = function () { return !busy && signature() === stored; };
   // A run without a window loop (the autoplay hook) ends here.
   Module.postRun = Module.postRun || [];
   Module.postRun.push(flush);
