@@ -491,6 +491,10 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
         else
             std::printf("%s\n", line.c_str());
     };
+    auto step = [&] {
+        engine.step(options.frameTime);
+        if (options.afterStep) options.afterStep();
+    };
     AutoplayResult result;
     Pilot pilot(engine);
     pilot.trace = options.trace;
@@ -521,7 +525,7 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
             screenWait = 0;
         }
         if (clicker.busy()) {
-            engine.step(options.frameTime);
+            step();
             continue;
         }
         // Kills as the enemy counter shows them, also the one that ends the level.
@@ -630,7 +634,7 @@ AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options) {
                 break;
             }
         }
-        engine.step(options.frameTime);
+        step();
     }
     pilot.letGo();
     result.lastLevel = level;

@@ -24,8 +24,9 @@ struct AutoplayOptions {
     float maxAttemptSeconds = 180;  // game seconds of play before an attempt counts as stuck
     float maxScreenSeconds = 120;   // seconds waiting for a screen or a button before giving up
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
-    bool trace = false;        // what the pilot sees and wants, on stderr, 10 times a second
-    double stopAtSeconds = 0;  // > 0: the run ends once this much game time has passed
+    bool trace = false;               // what the pilot sees and wants, on stderr, 10 times a second
+    double stopAtSeconds = 0;         // > 0: the run ends once this much game time has passed
+    std::function<void()> afterStep;  // called after every frame (sound recording)
 };
 
 struct AutoplayResult {

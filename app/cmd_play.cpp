@@ -7,7 +7,9 @@
 #include "app/command.h"
 #include "app/game.h"
 #include "core/settings_keys.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
+#include "platform/wav_writer.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web_page.h"
 #endif
@@ -26,7 +28,7 @@ int parseCount(const std::string& text, int lo, int hi) {
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
     bool autoplay = false, trace = false;
     int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1;
-    std::string shotPath;
+    std::string shotPath, audioPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -53,6 +55,12 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             shotPath = args[++i];
             if ((shotAt = value("tenths of a second", 1, 100000)) < 0) return 2;
+        } else if (a == "--audio-out") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::fprintf(stderr, "kickrun play: --audio-out needs a file name\n");
+                return 2;
+            }
+            audioPath = args[++i];
         } else if (a == "--level") {
             if ((level = value("a level number", 0, 1000000)) < 0) return 2;
         } else if (a == "--levels") {
@@ -73,17 +81,28 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                          : "kickrun play: --autoplay runs with --headless only\n");
         return 2;
     }
+    if (!audioPath.empty() && !options.headless) {
+        std::fprintf(stderr, "kickrun play: --audio-out records headless autoplay only\n");
+        return 2;
+    }
+    // Nobody would see the game: say what works without a display instead of playing unseen.
+    if (!options.headless && !kr::platform::displayAvailable()) {
+        std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
+        return 2;
+    }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
-    kr::app::Options wired = options;
+    // The built-in player's levels, consent and analytics are its own, not the player's.
+    kr::app::Options wired = autoplay ? options.asToolRun() : options;
     if (seed >= 0) wired.services.seed = uint32_t(seed);
     auto game = kr::app::makeGame(wired);
+    if (!game) return 2;
     kr::Engine& engine = *game->engine;
     if (level >= 0) {
-        if (!engine.services.settings) {
-            std::fprintf(stderr, "kickrun play: no settings store to start at level %d\n", level);
-            return 1;
-        }
+        if (!wired.throwawayProfile())
+            std::fprintf(stderr, "kickrun play: moves the stored level in %s from %d to %d\n",
+                         game->dataDir.c_str(),
+                         engine.services.settings->getInt(kr::keys::Level, 0), level);
         engine.services.settings->setInt(kr::keys::Level, level);
     }
     if (options.headless) {
@@ -96,7 +115,24 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
+        kr::platform::WavWriter wav;
+        kr::platform::AudioRecorder recorder(engine, wav);
+        if (!audioPath.empty()) {
+            std::string error;
+            if (!wav.open(audioPath, 44100, &error)) {
+                std::fprintf(stderr, "kickrun play: %s\n", error.c_str());
+                return 1;
+            }
+            ao.afterStep = [&recorder] { recorder.afterStep(); };
+        }
         kr::app::runAutoplay(engine, ao);
+        if (wav.isOpen()) {
+            std::string error;
+            if (!wav.close(&error)) {
+                std::fprintf(stderr, "kickrun play: %s: %s\n", audioPath.c_str(), error.c_str());
+                return 1;
+            }
+        }
 #ifdef __EMSCRIPTEN__
         // In a page the game goes on, drawn, where the built-in player left it.
         if (shotPath.empty() && kr::platform::web::inPage())
@@ -117,9 +153,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 
 KICKRUN_COMMAND(
     "play",
-    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]]\n"
+    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]\n"
+    "                   [--audio-out FILE.wav]]\n"
     "                   play from level N; with --headless --autoplay the built-in player plays\n"
-    "                   K levels (and draws a screenshot after T tenths of a second of game time)",
+    "                   K levels (and draws a screenshot after T tenths of a second of game time,\n"
+    "                   writes the mixed sound of the run as a WAV file)",
     play);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/command.h"
 #include "app/game.h"
+#include "platform/display.h"
 #include "platform/game_loop.h"
 
 namespace {
@@ -37,7 +38,16 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
             return 2;
         }
     }
-    auto game = kr::app::makeGame(options);
+    // An endless game nobody can see would only burn the processor and log play that never
+    // happened; a run of a set number of frames (a check) goes on offscreen.
+    const bool seen = options.headless || kr::platform::displayAvailable();
+    if (!seen && frames < 0) {
+        std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
+        return 2;
+    }
+    // Frames without a window are a check of the build, not someone playing.
+    auto game = kr::app::makeGame(options.headless ? options.asToolRun() : options);
+    if (!game) return 2;
     if (options.headless) {
         kr::platform::runHeadless(*game->engine, frames < 0 ? kDefaultHeadlessFrames : frames,
                                   kHeadlessFrameTime);
@@ -47,15 +57,8 @@ int runGame(const kr::app::Options& options, const std::vector<std::string>& arg
     }
     kr::platform::WindowOptions window;
     window.frames = frames;
-#ifndef __EMSCRIPTEN__
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!(x11 && *x11) && !(wayland && *wayland) && !(driver && *driver))
-        std::fprintf(stderr,
-                     "kickrun: no display found, running offscreen (--headless skips drawing; "
-                     "Ctrl+C stops)\n");
-#endif
+    if (!seen)
+        std::fprintf(stderr, "kickrun: no display found, running %d frames offscreen\n", frames);
     return kr::platform::runWindow(*game->engine, window);
 }
 

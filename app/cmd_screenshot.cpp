@@ -28,7 +28,7 @@ bool parseNumber(const char* option, const std::string& text, long lo, long hi, 
 
 int screenshot(const kr::app::Options& options, const std::vector<std::string>& args) {
     std::string file;
-    int frames = 120, level = -1;
+    int frames = 120, level = -1, seed = 1;
     struct Tap {
         int frame;
         float x, y;
@@ -39,6 +39,8 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
             if (!parseNumber("--frames", args[++i], 1, 1'000'000, &frames)) return 2;
         } else if (args[i] == "--level" && i + 1 < args.size()) {
             if (!parseNumber("--level", args[++i], 0, 1'000'000, &level)) return 2;
+        } else if (args[i] == "--seed" && i + 1 < args.size()) {
+            if (!parseNumber("--seed", args[++i], 0, 1'000'000'000, &seed)) return 2;
         } else if (args[i] == "--tap" && i + 1 < args.size()) {
             Tap t{};
             char rest = 0;
@@ -59,23 +61,19 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     }
     if (file.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: kickrun screenshot FILE [--frames N] [--level L] [--tap FRAME:X,Y]...\n");
+        std::fprintf(stderr,
+                     "usage: kickrun screenshot FILE [--frames N] [--level L] [--seed S] "
+                     "[--tap FRAME:X,Y]...\n");
         return 2;
     }
-    auto game = kr::app::makeGame(options);
-    kr::SettingsStore* settings = game->engine->services.settings;
-    // The picture shows level L, but the player's saved level stays what it was.
-    int savedLevel = 0;
-    if (level >= 0) {
-        if (!settings) {
-            std::fprintf(stderr, "kickrun screenshot: no settings store to show level %d\n", level);
-            return 1;
-        }
-        savedLevel = settings->getInt(kr::keys::Level, 0);
-        settings->setInt(kr::keys::Level, level);
-    }
+    // A picture only looks: the saved data is read but never changed, and level L is shown
+    // from memory. The same arguments draw the same picture: the game's random source is seeded.
+    kr::app::Options look = options.asToolRun();
+    look.keepWritesInMemory = true;
+    look.services.seed = uint32_t(seed);
+    auto game = kr::app::makeGame(look);
+    if (!game) return 2;
+    if (level >= 0) game->engine->services.settings->setInt(kr::keys::Level, level);
     kr::platform::WindowOptions window;
     window.offscreen = true;
     window.audio = false;
@@ -90,15 +88,15 @@ int screenshot(const kr::app::Options& options, const std::vector<std::string>& 
         }
     };
     int code = kr::platform::runWindow(*game->engine, window);
-    if (level >= 0) settings->setInt(kr::keys::Level, savedLevel);
     if (code == 0) std::printf("kickrun: wrote %s after %d frames\n", file.c_str(), frames);
     return code;
 }
 
 KICKRUN_COMMAND(
     "screenshot",
-    "FILE [--frames N] [--level L] [--tap F:X,Y]...  render N frames (120) of level L offscreen\n"
-    "                    with taps at frames F, save the last as PNG",
+    "FILE [--frames N] [--level L] [--seed S] [--tap F:X,Y]...  render N frames (120) of\n"
+    "                    level L offscreen with taps at frames F and random seed S (1), save\n"
+    "                    the last as PNG",
     screenshot);
 
 }  // namespace

@@ -1,13 +1,56 @@
 #include "app/game.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "scenes/game_scenes.h"
 
 namespace kr::app {
 
+ThrowawayFolder::ThrowawayFolder() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string tmpl = (base / "kickrun-run-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+ThrowawayFolder::~ThrowawayFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
 std::unique_ptr<Game> makeGame(const Options& options) {
     auto game = std::make_unique<Game>();
-    game->services = LocalServices::create(resolveDataDir(options), options.services);
-    game->engine = std::make_unique<Engine>(game->services->view());
+    if (options.throwawayProfile()) {
+        game->throwaway = std::make_unique<ThrowawayFolder>();
+        game->dataDir = game->throwaway->path();
+        if (game->dataDir.empty()) {
+            std::fprintf(stderr,
+                         "kickrun: cannot make a temporary folder for this run's saved data; "
+                         "pass --data-dir\n");
+            return nullptr;
+        }
+    } else {
+        game->dataDir = resolveDataDir(options);
+        if (game->dataDir.empty()) {
+            std::fprintf(stderr,
+                         "kickrun: no folder for saved data (HOME is not set to an absolute "
+                         "folder); pass --data-dir\n");
+            return nullptr;
+        }
+    }
+    game->services = LocalServices::create(game->dataDir, options.services);
+    Services view = game->services->view();
+    if (options.keepWritesInMemory) {
+        game->overlay = std::make_unique<OverlaySettingsStore>(game->services->settings());
+        view.settings = game->overlay.get();
+        game->analytics = std::make_unique<RecordingAnalytics>(&game->services->clock());
+        view.analytics = game->analytics.get();
+    }
+    game->engine = std::make_unique<Engine>(view);
     registerScenes(*game->engine);
     game->engine->openScene(kSetUpScene);
     return game;

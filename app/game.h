@@ -1,20 +1,40 @@
 #pragma once
 // One running game: its services and the engine with every scene registered.
 #include <memory>
+#include <string>
 
 #include "app/command.h"
 #include "engine/scene/engine.h"
 #include "services/local_services.h"
+#include "services/settings_store.h"
 
 namespace kr::app {
 
-struct Game {
-    std::unique_ptr<LocalServices> services;  // what engine->services points at
-    std::unique_ptr<Engine> engine;           // declared last: goes first, while services live
+// A folder made for one run and removed with everything in it when the run ends.
+class ThrowawayFolder {
+  public:
+    ThrowawayFolder();  // path() is empty when no folder could be made
+    ~ThrowawayFolder();
+    ThrowawayFolder(const ThrowawayFolder&) = delete;
+    ThrowawayFolder& operator=(const ThrowawayFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
 };
 
-// Builds the services for `options` (saved data in its data folder), registers the scenes and
-// opens the set-up scene.
+struct Game {
+    std::unique_ptr<ThrowawayFolder> throwaway;     // set for a throwaway profile; goes last
+    std::unique_ptr<LocalServices> services;        // what engine->services points at
+    std::unique_ptr<OverlaySettingsStore> overlay;  // set when writes stay in memory
+    std::unique_ptr<RecordingAnalytics> analytics;  // the same: events are not appended
+    std::unique_ptr<Engine> engine;  // declared last: goes first, while services live
+    std::string dataDir;             // where this run's saved data lives
+};
+
+// Builds the services for `options` (saved data in its data folder, or in a throwaway one),
+// registers the scenes and opens the set-up scene. Null, with a line on stderr, when there is
+// no folder for saved data.
 std::unique_ptr<Game> makeGame(const Options& options);
 
 }  // namespace kr::app

@@ -17,11 +17,19 @@ std::vector<Command>& commands() {
 
 std::string resolveDataDir(const Options& options) {
     if (!options.dataDir.empty()) return options.dataDir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    // A relative XDG_DATA_HOME is to be ignored: it would move with the working folder.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/kickrun";
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
         return std::string(home) + "/.local/share/kickrun";
-    return "kickrun-data";
+    return "";
+}
+
+std::string checkDataDir(const std::string& dir) {
+    if (dir.empty()) return "--data-dir needs a folder, not an empty text";
+    // Relative to whatever folder the run starts in: a second run elsewhere would not find it.
+    if (dir.front() != '/') return "--data-dir needs an absolute folder, not '" + dir + "'";
+    return "";
 }
 
 }  // namespace kr::app
@@ -35,7 +43,8 @@ void usage(FILE* out) {
         "usage: kickrun [options] [command [args]]\n"
         "options:\n"
         "  --help            show this text\n"
-        "  --data-dir DIR    where saved data lives (default: a per-user folder)\n"
+        "  --data-dir DIR    where saved data lives, an absolute folder (default: a per-user\n"
+        "                    folder; screenshots, layouts and autoplay runs use a throwaway one)\n"
         "  --headless        run without a window\n",
         out);
     std::fputs(kr::serviceOptionsUsage(), out);
@@ -59,12 +68,17 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
-        } else if (a == "--data-dir") {
-            if (i + 1 >= argc) {
+        } else if (a == "--data-dir" || a.rfind("--data-dir=", 0) == 0) {
+            bool inlineValue = a.size() > std::strlen("--data-dir");
+            if (!inlineValue && i + 1 >= argc) {
                 std::fprintf(stderr, "kickrun: --data-dir needs a folder\n");
                 return 2;
             }
-            options.dataDir = argv[++i];
+            options.dataDir = inlineValue ? a.substr(std::strlen("--data-dir=")) : argv[++i];
+            if (std::string err = kr::app::checkDataDir(options.dataDir); !err.empty()) {
+                std::fprintf(stderr, "kickrun: %s\n", err.c_str());
+                return 2;
+            }
         } else if (a == "--headless") {
             options.headless = true;
         } else {

@@ -150,14 +150,15 @@ static void BM_Raycast5Units200Boxes(benchmark::State& state) {
 }
 BENCHMARK(BM_Raycast5Units200Boxes);
 
-// The view cones' rays: length 10 against the obstacle mask in the largest level.
-static void BM_Raycast10UnitsLargestLevel(benchmark::State& state) {
+// The view cones' rays against the obstacle mask in the largest level, at the reach of the
+// game's two cones (5.5 and 6.5 units).
+static void BM_RaycastConeReachLargestLevel(benchmark::State& state) {
     BenchScene b;
     buildLevel(b.scene(), 19, 4, 24, false);
     b.engine.step(0.02f);
-    runRays(state, b.world(), 10, kViewMask, {-1, 1, -4}, {9, 1, 74});
+    runRays(state, b.world(), float(state.range(0)) / 10.f, kViewMask, {-1, 1, -4}, {9, 1, 74});
 }
-BENCHMARK(BM_Raycast10UnitsLargestLevel);
+BENCHMARK(BM_RaycastConeReachLargestLevel)->Arg(55)->Arg(65);
 
 // One physics step: 8 floors x (4 barriers + 30 trees + 3 parkour pieces) + 20 bodies moved by
 // code every step (as agents move enemies). Argument 1: trees still carry their frozen bodies

@@ -1,7 +1,8 @@
 // One frame of level 50 being played: every enemy awake and roaming, every cone drawn (logic,
 // physics, navigation, cones; nothing is rendered). The parts are timed on the same scene:
 // the cones' rebuild, one physics step and one navigation update; the rest of a frame is the
-// game logic, routines and animation.
+// game logic, routines and animation. Level 388 has the most enemies of any level; the menu
+// frame is level 50 before play starts, where no cone shows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,12 +26,12 @@ namespace {
 
 constexpr float kFrame = 1 / 60.f;
 
-struct Level50 {
+struct PlayLevel {
     MemorySettingsStore store;
     std::unique_ptr<Engine> engine;
     GameManager* gm = nullptr;
-    Level50() {
-        store.setInt(keys::Level, 50);
+    explicit PlayLevel(int level = 50, bool play = true) {
+        store.setInt(keys::Level, level);
         store.setInt(keys::NeedToShowGDPR, 1);
         Services services;
         services.settings = &store;
@@ -38,6 +39,10 @@ struct Level50 {
         registerScenes(*engine);
         engine->openScene(kLevelScene);
         gm = engine->activeScene().mainCameraComponent<GameManager>();
+        if (!play) {
+            for (int i = 0; i < 120; ++i) engine->step(kFrame);
+            return;
+        }
         gm->StartGame();
         // The hero waits out of everyone's sight, so the level keeps running as it is.
         gm->Player->getComponent<Rigidbody>()->setKinematic(true);
@@ -65,16 +70,32 @@ void timeEach(benchmark::State& state, F&& f) {
 
 }  // namespace
 
-static void BM_Level50Frame(benchmark::State& state) {
-    Level50 level;
+void frames(benchmark::State& state, PlayLevel& level) {
     state.counters["enemies"] = double(level.gm->allEnemies().size());
     state.counters["cones"] = double(level.scene().findComponents<FieldOfView>().size());
     timeEach(state, [&] { level.engine->step(kFrame); });
 }
+
+static void BM_Level50Frame(benchmark::State& state) {
+    PlayLevel level;
+    frames(state, level);
+}
 BENCHMARK(BM_Level50Frame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
+static void BM_Level388Frame(benchmark::State& state) {
+    PlayLevel level(388);
+    frames(state, level);
+}
+BENCHMARK(BM_Level388Frame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+static void BM_Level50MenuFrame(benchmark::State& state) {
+    PlayLevel level(50, false);
+    frames(state, level);
+}
+BENCHMARK(BM_Level50MenuFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
 static void BM_Level50Cones(benchmark::State& state) {
-    Level50 level;
+    PlayLevel level;
     auto cones = level.scene().findComponents<FieldOfView>();
     timeEach(state, [&] {
         for (FieldOfView* c : cones) c->DrawFieldOfView();
@@ -83,14 +104,14 @@ static void BM_Level50Cones(benchmark::State& state) {
 BENCHMARK(BM_Level50Cones)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 static void BM_Level50PhysicsStep(benchmark::State& state) {
-    Level50 level;
+    PlayLevel level;
     auto& physics = level.scene().system<PhysicsWorld>();
     timeEach(state, [&] { physics.physicsStep(0.02f); });
 }
 BENCHMARK(BM_Level50PhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 static void BM_Level50Navigation(benchmark::State& state) {
-    Level50 level;
+    PlayLevel level;
     auto& nav = level.scene().system<NavigationSystem>();
     timeEach(state, [&] { nav.frameUpdate(kFrame); });
 }

@@ -108,7 +108,7 @@ target_include_directories(kr::sdl2 BEFORE INTERFACE ${SDL2_SRC}/include ${CMAKE
 
 # GL comes from the browser (WebGL 2); the platform code's loader header maps onto GLES 3.
 add_library(kr::epoxy INTERFACE IMPORTED)
-target_include_directories(kr::epoxy INTERFACE ${CMAKE_SOURCE_DIR}/cmake/web/include)
+target_include_directories(kr::epoxy INTERFACE ${CMAKE_SOURCE_DIR}/platform/web/include)
 
 add_library(web_imgui STATIC ${IMGUI_SRC}/imgui.cpp ${IMGUI_SRC}/imgui_draw.cpp
                              ${IMGUI_SRC}/imgui_tables.cpp ${IMGUI_SRC}/imgui_widgets.cpp
@@ -129,7 +129,7 @@ target_include_directories(web_stb SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/stb-include
 target_compile_options(web_stb PRIVATE ${WEB_THIRD_PARTY_FLAGS})
 add_library(kr::stb ALIAS web_stb)
 
-# What the standard library of this toolchain lacks (see cmake/web/include).
+# What the standard library of this toolchain lacks (see cmake/web/compat).
 add_compile_options(-sUSE_SDL=0)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/cmake/web/compat)
 

@@ -17,4 +17,11 @@ inline constexpr const char* CurrentCar = "CurrentCar";                // int, s
 
 inline std::string PurchasedCard(int skin) { return "PurchasedCard" + std::to_string(skin); }
 
+// First-time hints, 1 once shown (default 0); keys of the game's own, beside the saved data.
+inline constexpr const char* HintSteer = "HintSeen.Steer";
+inline constexpr const char* HintCone = "HintSeen.Cone";
+inline constexpr const char* HintBullet = "HintSeen.Bullet";
+inline constexpr const char* HintBomb = "HintSeen.Bomb";
+inline constexpr const char* HintParkour = "HintSeen.Parkour";
+
 }  // namespace kr::keys

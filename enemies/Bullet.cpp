@@ -1,9 +1,9 @@
 #include "enemies/Bullet.h"
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/scene/engine.h"
-#include "level/game_services.h"
 
 namespace kr {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
 #include "enemies/Bullet.h"
@@ -15,7 +16,6 @@
 #include "engine/render/figure_renderer.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "objects/BasePosRotHolder.h"
 
 namespace kr {

@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_fan.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
@@ -38,8 +39,10 @@ class ParkourSightBlockers : public SceneSystem {
             seenObjects_ = count;
             pieces_.clear();
             for (Collider* c : scene().findComponents<Collider>(true))
-                if (!c->isTrigger && c->object().layer == kParkourLayer)
-                    pieces_.push_back({c, 0, {}});
+                if (!c->isTrigger && c->object().layer == kParkourLayer) {
+                    Piece& p = pieces_.emplace_back();
+                    p.collider = c;
+                }
         }
         for (Piece& p : pieces_) {
             Collider* c = p.collider.get();
@@ -88,6 +91,9 @@ bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 origin, Vec3 dir, float m
 }
 
 }  // namespace
+
+FieldOfView::FieldOfView() = default;
+FieldOfView::~FieldOfView() = default;
 
 EnemyManager* FieldOfView::enemy() const { return object().getComponent<EnemyManager>(); }
 
@@ -147,10 +153,13 @@ void FieldOfView::findRaisedSectors(Vec3 foot) {
     }
 }
 
+bool FieldOfView::castConeRay(Vec3 origin, Vec3 dir, float length, RaycastHit* hit, uint32_t mask) {
+    if (drawing_) return fan_->raycast(origin, dir, length, hit, mask);
+    return scene().system<PhysicsWorld>().raycast(origin, dir, length, hit, mask);
+}
+
 bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
-    PhysicsWorld& physics = scene().system<PhysicsWorld>();
-    bool low =
-        physics.raycast(foot + Vec3(0, kSightLow, 0), dir, viewRadius, hit, kConeObstacleMask);
+    bool low = castConeRay(foot + Vec3(0, kSightLow, 0), dir, viewRadius, hit, kConeObstacleMask);
     // The high ray meets only the raised pieces whose sector holds this yaw: boxes are tested
     // here, on the stretch where they can be; anything else by the physics.
     const Vec3 top = foot + Vec3(0, kSightHigh, 0);
@@ -168,7 +177,7 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
             up.collider = p.collider.get();
         } else {
             const float from = s.nearDst, to = std::min(s.farDst, best);
-            if (!physics.raycast(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer)))
+            if (!castConeRay(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer)))
                 continue;
             up.distance += from;
         }
@@ -212,7 +221,12 @@ void FieldOfView::FindVisibleTargets() {
     }
 }
 
-void FieldOfView::afterFrame() { DrawFieldOfView(); }
+void FieldOfView::afterFrame() {
+    // Nobody sees a hidden cone: its fan waits until the frame it shows again. Sight itself
+    // (the physics-step check and the periodic search) does not use the fan.
+    if (viewMeshFilter && !viewMeshFilter->object().activeInHierarchy()) return;
+    DrawFieldOfView();
+}
 
 Vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
     if (!angleIsGlobal) angleInDegree += object().eulerAngles().y;
@@ -261,6 +275,13 @@ void FieldOfView::DrawFieldOfView() {
     // The placement holds still while the fan is built: read it once, not once per ray.
     drawOrigin_ = object().position();
     findRaisedSectors(drawOrigin_);
+    // Every ray of this rebuild (the fan, the edge probes, the raised-piece rays) starts within
+    // the cone's square and between the two heights: one box query finds what they can hit.
+    if (!fan_) fan_ = std::make_unique<RayFan>();
+    const float reach = viewRadius + 0.01f;
+    fan_->gather(scene().system<PhysicsWorld>(),
+                 drawOrigin_ + Vec3(-reach, kSightLow - 0.01f, -reach),
+                 drawOrigin_ + Vec3(reach, kSightHigh + 0.01f, reach), kConeObstacleMask);
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));
@@ -276,6 +297,7 @@ void FieldOfView::DrawFieldOfView() {
     }
 
     drawing_ = false;
+    fan_->clear();
 
     Mesh& m = *viewMesh;
     m.clear();

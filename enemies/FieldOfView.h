@@ -12,6 +12,7 @@ namespace kr {
 
 class EnemyManager;
 class MeshRenderer;
+class RayFan;
 struct RaycastHit;
 struct Mesh;
 
@@ -36,6 +37,9 @@ struct EdgeInfo {
 
 class FieldOfView : public Component {
   public:
+    FieldOfView();
+    ~FieldOfView() override;
+
     // Layers 4, 8 and 13: barriers, parkour pieces and trees block the drawn cone.
     static constexpr uint32_t kConeObstacleMask = 8464;
     // Heights above the roots at which sight runs: low pieces and barriers meet the low ray,
@@ -74,12 +78,15 @@ class FieldOfView : public Component {
     // One ray of the cone at a world yaw: low against the cone's layers, and high against the
     // parkour layer where a raised piece lies in that direction.
     bool coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit);
+    // A ray of the cone mesh: from the rebuild's gathered candidates while a rebuild runs.
+    bool castConeRay(Vec3 origin, Vec3 dir, float length, RaycastHit* hit, uint32_t mask);
     // The yaw sectors (centre, half width) of the solid parkour pieces within reach that the
     // low ray passes under; only there the high ray is cast.
     void findRaisedSectors(Vec3 foot);
 
     Vec3 drawOrigin_;
     bool drawing_ = false;
+    std::unique_ptr<RayFan> fan_;
     struct RaisedSector {
         float yaw, halfWidth;   // degrees
         float nearDst, farDst;  // the stretch of the ray the piece can lie on

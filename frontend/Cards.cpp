@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_label.h"
 #include "frontend/CustomizationManager.h"
-#include "level/game_services.h"
 #include "monetization/frontend_events.h"
 
 namespace kr {

@@ -1,5 +1,6 @@
 #include "frontend/CustomizationManager.h"
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -9,7 +10,6 @@
 #include "frontend/Cards.h"
 #include "frontend/CustomizePlayer.h"
 #include "frontend/notify_popup.h"
-#include "level/game_services.h"
 
 namespace kr {
 

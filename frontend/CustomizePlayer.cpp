@@ -1,8 +1,8 @@
 #include "frontend/CustomizePlayer.h"
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
-#include "level/game_services.h"
 
 namespace kr {
 

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/audio/audio_source.h"
 #include "engine/scene/engine.h"
 #include "frontend/notify_popup.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "monetization/ad_config.h"
 #include "monetization/frontend_events.h"
 

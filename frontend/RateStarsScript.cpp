@@ -1,9 +1,9 @@
 #include "frontend/RateStarsScript.h"
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "monetization/ad_config.h"
 #include "monetization/frontend_events.h"
 

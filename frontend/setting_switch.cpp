@@ -1,8 +1,8 @@
 #include "frontend/setting_switch.h"
 
+#include "common/game_services.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 
 namespace kr {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
 #include "enemies/EnemyManager.h"
@@ -10,7 +11,6 @@
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "level/level_layout.h"
 #include "monetization/GameSetUpManager.h"
 #include "objects/FloorManager.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "enemies/EnemyManager.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "level/level_layout.h"
 #include "objects/FloorManager.h"
 #include "objects/TreeScript.h"

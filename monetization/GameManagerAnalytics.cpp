@@ -2,11 +2,11 @@
 // basic report every level event begins with.
 #include <string>
 
+#include "common/game_services.h"
 #include "core/math.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 
 namespace kr {
 

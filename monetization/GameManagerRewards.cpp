@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "monetization/DisableButton.h"
 #include "monetization/GameSetUpManager.h"
 #include "player/PlayerManager.h"

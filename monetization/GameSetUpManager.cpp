@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/game_services.h"
 #include "core/services.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "engine/scene/object.h"
-#include "level/game_services.h"
 #include "monetization/ad_config.h"
 
 namespace kr {

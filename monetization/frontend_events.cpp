@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "common/game_services.h"
 #include "core/services.h"
-#include "level/game_services.h"
 
 namespace kr {
 

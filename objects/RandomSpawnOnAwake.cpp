@@ -1,8 +1,8 @@
 #include "objects/RandomSpawnOnAwake.h"
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "engine/scene/object.h"
-#include "level/game_services.h"
 
 namespace kr {
 

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
+
 namespace kr::platform {
 
 Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight) {
@@ -20,16 +24,36 @@ Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalH
     return v;
 }
 
-void chooseVideoDriver(bool offscreen) {
+namespace {
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
 #ifdef __EMSCRIPTEN__
-    return;  // a page always has its canvas
+// A page always has its canvas; under node there is none.
+bool displayAvailable() { return web::inPage(); }
+
+void chooseVideoDriver(bool) {}
+#else
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
+}
+
+void chooseVideoDriver(bool offscreen) {
+    if (envSet("SDL_VIDEODRIVER")) return;
+    if (offscreen || !displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
 #endif
-    const char* set = std::getenv("SDL_VIDEODRIVER");
-    if (set && *set) return;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    bool noDisplay = !(x11 && *x11) && !(wayland && *wayland);
-    if (offscreen || noDisplay) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+
+int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
+    for (int interval : {-1, 1})
+        if (trySet(interval)) return interval;
+    trySet(0);
+    return 0;
 }
 
 namespace {
@@ -73,8 +97,12 @@ bool GlWindow::open(const std::string& title, int width, int height, bool hidden
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    // The loop caps the frame rate itself (Time::targetFrameRate), so no vertical sync.
-    SDL_GL_SetSwapInterval(0);
+    // Shown: present in step with the display where it offers that; the loop's own cap
+    // (Time::targetFrameRate) still holds on top. Hidden: nobody watches, so no waiting.
+    swapInterval_ = hidden ? 0 : chooseSwapInterval([](int interval) {
+        return SDL_GL_SetSwapInterval(interval) == 0;
+    });
+    if (hidden) SDL_GL_SetSwapInterval(0);
     return true;
 }
 

@@ -2,7 +2,10 @@
 // The SDL window with its OpenGL context, visible on a desktop or offscreen (EGL) without one.
 #include <SDL.h>
 
+#include <functional>
 #include <string>
+
+#include "platform/display.h"
 
 namespace kr::platform {
 
@@ -13,9 +16,10 @@ struct Viewport {
 // The largest rectangle of the logical aspect centred in an area (letterboxing).
 Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight);
 
-// Without a display (no DISPLAY or WAYLAND_DISPLAY) or when `offscreen` is asked for, selects
-// SDL's offscreen video driver, unless SDL_VIDEODRIVER is already set.
-void chooseVideoDriver(bool offscreen);
+// Vertical sync where the display offers it: adaptive first (a late frame tears instead of
+// waiting a whole refresh), then plain; `trySet` asks for a swap interval and says whether it
+// took. Returns the interval in use, 0 when neither was offered.
+int chooseSwapInterval(const std::function<bool(int interval)>& trySet);
 
 class GlWindow {
   public:
@@ -33,11 +37,14 @@ class GlWindow {
     void windowSize(int* w, int* h) const;
     void drawableSize(int* w, int* h) const;
     void swap() const { SDL_GL_SwapWindow(window_); }
+    // The swap interval chosen at open: 0 (none, or a hidden window), 1 or -1 (adaptive).
+    int swapInterval() const { return swapInterval_; }
 
   private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool ownsVideo_ = false;
+    int swapInterval_ = 0;
 };
 
 }  // namespace kr::platform

@@ -223,14 +223,14 @@ void UiRenderer::draw(Engine& engine, int drawableWidth, int drawableHeight) {
             case UiKind::Label: {
                 auto* l = static_cast<UILabel*>(e);
                 drawText(dl, font, l->fontSize * textScale, box, l->alignment, l->text,
-                         toImColor(l->color));
+                         toImColor(l->color, e->opacity));
                 break;
             }
             case UiKind::Button: {
                 auto* b = static_cast<UIButton*>(e);
                 // Held darker, disabled faded: the player sees what a press would do.
                 Color fill = b->held() ? scaled(b->color, 0.75f) : b->color;
-                float fade = b->interactable ? 1.f : 0.5f;
+                float fade = (b->interactable ? 1.f : 0.5f) * e->opacity;
                 dl->AddRectFilled(box.min, box.max, toImColor(fill, fade),
                                   std::min(box.width(), box.height()) * 0.3f);
                 drawText(dl, font, b->fontSize * textScale, box, TextAlign::Center, b->text,
@@ -239,7 +239,7 @@ void UiRenderer::draw(Engine& engine, int drawableWidth, int drawableHeight) {
             }
             case UiKind::Image: {
                 auto* im = static_cast<UIImage*>(e);
-                drawShape(dl, im->shape, box, toImColor(im->color));
+                drawShape(dl, im->shape, box, toImColor(im->color, e->opacity));
                 break;
             }
         }

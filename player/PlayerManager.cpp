@@ -1,7 +1,9 @@
 #include "player/PlayerManager.h"
 
+#include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
+#include "enemies/EnemyManager.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -11,7 +13,6 @@
 #include "engine/scene/engine.h"
 #include "level/ChangeChildrenColor.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 
 namespace kr {
 
@@ -88,6 +89,7 @@ void PlayerManager::onContactBegin(const Contact& contact) {
     if (!contact.other || !contains(contact.other->name, "Bullet")) return;
     GameManager* gm = gameManager();
     if (!gm || gm->hasGameFinished) return;
+    noteDeath(DeathCause::Shot, contact.other);
     gm->PlayerKilled();
     playHaptic(engine(), HapticKind::MediumImpact);
     if (animator) animator->setBool("isDead", true);
@@ -99,8 +101,27 @@ void PlayerManager::PlayerInBlastRadius(SceneObject& blastObj) {
     startRoutine(SadaSlowMo());
     playHaptic(engine(), HapticKind::MediumImpact);
     object().setRotation(lookRotation(normalize(blastObj.position() - object().position())));
-    if (auto* gm = gameManager()) gm->PlayerKilled();
+    if (auto* gm = gameManager()) {
+        noteDeath(DeathCause::BlownUp, &blastObj);
+        gm->PlayerKilled();
+    }
     if (animator) animator->setBool("isDead", true);
+}
+
+void PlayerManager::noteDeath(DeathCause cause, SceneObject* by) {
+    GameManager* gm = gameManager();
+    if (!gm || gm->hasGameFinished) return;
+    deathCause_ = cause;
+    killer_ = by ? by->ref() : ObjectRef{};
+    if (cause != DeathCause::Shot || !by) return;
+    // A bullet is gone a moment later; the enemy that fired it is what the player looks for.
+    for (SceneObject* e : gm->allEnemies())
+        if (auto* em = e ? e->getComponent<EnemyManager>() : nullptr)
+            for (const ObjectRef& b : em->AllBullets)
+                if (b.get() == by) {
+                    killer_ = e->ref();
+                    return;
+                }
 }
 
 void PlayerManager::PlayerWon() {
@@ -136,6 +157,8 @@ void PlayerManager::ResetPlayer() {
             if (auto* trail = o->getComponent<TrailRenderer>()) trail->clear();
     isDead = false;
     if (skinnedMeshRenderer) skinnedMeshRenderer->material().color = initialBodyColor;
+    deathCause_ = DeathCause::None;
+    killer_ = {};
 }
 
 void PlayerManager::ChangeTrailColor(Color color1, Color color2) {

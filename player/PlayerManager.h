@@ -16,6 +16,9 @@ class AudioSource;
 class FigureRenderer;
 class GameManager;
 
+// What ended the last attempt, for the loss screen.
+enum class DeathCause { None, Shot, BlownUp };
+
 class PlayerManager : public Component {
   private:
     Animator* animator = nullptr;
@@ -62,6 +65,10 @@ class PlayerManager : public Component {
     // The colour the last ChangeTrailColor gave the circle blast and jump splash; copies take it.
     Color effectColor() const { return effectColor_; }
     bool deadByBullet() const { return isDead; }
+    // The death that lost the level, and what dealt it (the enemy that fired the bullet, or
+    // the bomb); None and null until then and again after a reset.
+    DeathCause deathCause() const { return deathCause_; }
+    SceneObject* killer() const { return killer_.get(); }
 
     void onCreate() override;
     void onFrame() override;
@@ -78,8 +85,13 @@ class PlayerManager : public Component {
     SceneObject& spawnCircleBlast();
     Routine rampTimeScale();
 
+    // Records the death that ends a running level; later ones change nothing.
+    void noteDeath(DeathCause cause, SceneObject* by);
+
     Color effectColor_ = Color::white();
     bool hasEffectColor_ = false;
+    DeathCause deathCause_ = DeathCause::None;
+    ObjectRef killer_;
 };
 
 }  // namespace kr

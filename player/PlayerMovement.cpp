@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "common/game_services.h"
 #include "engine/animation/animator.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
-#include "level/game_services.h"
 #include "player/PlayerManager.h"
 
 namespace kr {

@@ -183,7 +183,7 @@ void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& 
 SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen,
                              const std::string& name) {
     auto& b =
-        ui::button(s, screen, name, "Watch video", kCentre, {0, 150}, {320, 90},
+        ui::button(s, screen, name, "Watch video", kCentre, {0, -30}, {320, 90},
                    {0.6f, 0.25f, 0.85f, 1}, kMenuOrder + 5, [&gm] { gm.PlayRewardedVideo(); });
     auto& paid = b.object().addComponent<DisableButton>();
     paid.color = kGrey;
@@ -231,7 +231,7 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
         if (setup.winScreen) {
             d.rewardButtons.push_back(&addRewardButton(s, gm, setup.winScreen, "RewardButtonWin"));
             gm.BonusCoinsCountShowText =
-                &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre, {0, 85},
+                &ui::label(s, d.rewardButtons.back(), "BonusCoinsText", "", kCentre, {0, -95},
                            {300, 50}, 36, kGold, kMenuOrder + 6);
         }
         if (setup.loseScreen)

@@ -180,7 +180,7 @@ Template blastTemplate() {
         particles(sparks, {1, 0.7f, 0.2f, 1}, 40, 6, 0.7f, 0.18f, 0.5f, 180);
         SceneObject& smoke = s.createObject("Smoke", &o);
         particles(smoke, {0.35f, 0.35f, 0.35f, 0.8f}, 16, 1.5f, 1.0f, 0.5f, -0.1f, 60);
-        sound(o, clips::explosion(), 1.f);
+        sound(o, clips::explosion(), 0.8f);
         o.addComponent<EndAfter>().seconds = 1.5f;
     });
 }

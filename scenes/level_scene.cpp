@@ -22,8 +22,10 @@
 #include "scenes/enemy_templates.h"
 #include "scenes/floor_templates.h"
 #include "scenes/hero.h"
+#include "scenes/hints.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
+#include "scenes/result_details.h"
 #include "scenes/tree_templates.h"
 
 namespace kr {
@@ -36,7 +38,8 @@ constexpr Vec3 kHeroStart{0, 0, -3.5f};
 constexpr Vec3 kCameraOffset{0, 11.f, -7.5f};
 
 const Color kTextDark = hexToColor("1E2333");
-const Color kPanel{0.08f, 0.09f, 0.14f, 0.82f};
+// Light enough that the field (and the ring round whatever killed the hero) shows through.
+const Color kPanel{0.08f, 0.09f, 0.14f, 0.62f};
 // Behind text drawn over the play field: every theme's colours (the yellow level name of theme 2,
 // the dark background of theme 3) stay readable on it.
 const Color kBackdrop{0.06f, 0.07f, 0.11f, 0.78f};
@@ -71,15 +74,17 @@ UIButton& button(Scene& scene, SceneObject* parent, const std::string& name,
     return b;
 }
 
-// A full-screen result panel with its title and one button; starts hidden.
+// A full-screen result panel with its title and one button; starts hidden. Its buttons sit
+// above the lower part of the screen, where the thumb steers, so a thumb still busy when the
+// screen comes up does not land on one.
 std::pair<SceneObject*, UIButton*> resultScreen(Scene& scene, SceneObject& ui, const char* name,
                                                 const char* title, Color titleColor,
                                                 const char* buttonName, const char* buttonText,
                                                 std::function<void()> onClick) {
     SceneObject& screen = scene.createObject(name, &ui);
     widget<UIImage>(scene, &screen, "Panel", {0.5f, 0.5f}, {0, 0}, {540, 960}, 20).color = kPanel;
-    label(scene, &screen, "Title", title, {0.5f, 0.3f}, {0, 0}, 52, titleColor, 21);
-    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.8f}, {0, 0}, {320, 96},
+    label(scene, &screen, "Title", title, {0.5f, 0.2f}, {0, 0}, 52, titleColor, 21);
+    UIButton& b = button(scene, &screen, buttonName, buttonText, {0.5f, 0.585f}, {0, 0}, {320, 96},
                          std::move(onClick), 22);
     screen.setActive(false);
     return {&screen, &b};
@@ -170,12 +175,173 @@ SceneObject& demoLevel(Scene& scene, const std::vector<Template>& floors,
     SceneObject& enemy = enemies.front().build(scene);
     enemy.setParent(&demo, false);
     SceneObject& hint = scene.createObject("DemoHint", &demo);
-    backdrop(scene, &hint, "HintBack", {0.5f, 0.18f}, {0, 0}, {524, 48}, 5);
-    label(scene, &hint, "HintText", "Hold and drag to run - kick the enemy!", {0.5f, 0.18f}, {0, 0},
-          26, Color::white(), 6);
     hint.setActive(false);
+    addDemoHint(scene, hint);
     demo.setActive(false);
     return demo;
+}
+
+// The rig and its camera come first, so GameManager sees every object wired at its creation.
+GameManager& addCameraRig(Scene& scene) {
+    SceneObject& rig = scene.createObject("CameraRig");
+    rig.setPosition(kHeroStart);
+    SceneObject& cam = scene.createObject("Main Camera", &rig);
+    cam.setLocalPosition(kCameraOffset);
+    scene.setMainCamera(&cam);
+    auto& camera = cam.addComponent<Camera>();
+    camera.fieldOfView = 60;
+    cam.addComponent<AudioListener>();
+    auto& tap = cam.addComponent<AudioSource>();
+    tap.clip = clips::tap();
+    tap.volume = 0.6f;
+    return cam.addComponent<GameManager>();
+}
+
+void wireMaterialsAndTemplates(Scene& scene, GameManager& gm) {
+    using namespace level_materials;
+    gm.playerMaterial = get(scene, Player);
+    gm.enemyMaterial = get(scene, Enemy);
+    gm.obstacleMaterial = get(scene, Obstacle);
+    gm.inActiveMaterial = get(scene, InActive);
+    gm.treeDarkMaterial = get(scene, TreeDark);
+    gm.treeLightMaterial = get(scene, TreeLight);
+    get(scene, FloorActive);
+    get(scene, Parkour);
+
+    gm.Floor = floorTemplates();
+    gm.Enemies = enemyTemplates();
+    gm.Trees = treeTemplates();
+    gm.Parkours = parkourTemplates();
+}
+
+void addHolders(Scene& scene, GameManager& gm) {
+    gm.FloorHolder = &holder(scene, "FloorHolder", true);
+    gm.EnemiesHolder = &holder(scene, "EnemiesHolder", false);
+    gm.ParkourHolder = &holder(scene, "ParkourHolder", false);
+    gm.AmbienceHolder = &holder(scene, "AmbienceHolder", false);
+    gm.BombHolder = &holder(scene, "BombHolder", false);
+    SceneObject& nav = holder(scene, "NavMeshHolder", true);
+    gm.NavMeshHolder = &nav;
+    // Surface 0 is built before the parkour pieces are switched on, surface 1 after.
+    surface(scene, nav, "NavSurfaceFloors", gm.FloorHolder, layerBit(level_layers::Barrier));
+    surface(scene, nav, "NavSurfaceParkour", nullptr,
+            layerBit(level_layers::Barrier) | layerBit(level_layers::Parkour));
+}
+
+// Bombs on the first floor, where every level has ground.
+void placeBombs(Scene& scene, GameManager& gm) {
+    const Template bombs = bombTemplate();
+    for (Vec3 at : {Vec3{-2.6f, 0, -1.2f}, Vec3{2.8f, 0, 3.6f}}) {
+        SceneObject& b = scene.spawn(bombs, gm.BombHolder);
+        b.setPosition(at + Vec3{0, b.position().y, 0});
+    }
+}
+
+SceneObject& addHero(Scene& scene, GameManager& gm) {
+    HeroSetup hs;
+    hs.position = kHeroStart;
+    hs.active = false;  // the build switches it on once the level stands
+    SceneObject& hero = buildHero(scene, hs);
+    gm.Player = &hero;
+    return hero;
+}
+
+// Its effects play as it becomes active; the flow toggles it on every kill.
+void addKillFeedback(Scene& scene, GameManager& gm) {
+    SceneObject& feedback = scene.createObject("KillFeedback", &gm.object());
+    auto& kick = feedback.addComponent<AudioSource>();
+    kick.clip = clips::kickHit();
+    kick.volume = 0.75f;  // headroom for the coin chime and the music over it
+    kick.playOnActivate = true;
+    feedback.setActive(false);
+    gm.KillFeedback = &feedback;
+}
+
+void addHud(Scene& scene, SceneObject& ui, GameManager& gm) {
+    SceneObject& hud = scene.createObject("HUD", &ui);
+    UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
+    gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
+    levelPlate.object().addComponent<ContrastPlate>().label = gm.LeveGameUI;
+    backdrop(scene, &hud, "CountBack", {0.5f, 0}, {0, 108}, {110, 40});
+    gm.EnemyCountUI =
+        &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
+    backdrop(scene, &hud, "CoinsBack", {1, 0}, {-72, 40}, {120, 48});
+    auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-108, 40}, {28, 28}, 5);
+    coinIcon.shape = ImageShape::Circle;
+    coinIcon.color = hexToColor("FFC701");
+    coinIcon.blocksPointer = false;
+    gm.TotalCoinsCountUI =
+        &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
+    gm.TotalCoinsCountUI->size = {70, 45};
+    SceneObject& praise = scene.createObject("AppreciationText", &hud);
+    auto& praiseLabel = praise.addComponent<UILabel>();
+    praiseLabel.anchor = {0.5f, 0.32f};
+    praiseLabel.size = {500, 90};
+    praiseLabel.fontSize = 64;
+    praiseLabel.order = 6;
+    auto& pop = praise.addComponent<PraisePop>();
+    pop.label = &praiseLabel;
+    pop.plate = &backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
+    pop.fontSize = praiseLabel.fontSize;
+    praise.setActive(false);
+    gm.AppreciationTextUI = &praise;
+}
+
+// Steering control: shown while a level runs; the hero reads the pointer itself.
+void addJoyStick(Scene& scene, SceneObject& ui, GameManager& gm) {
+    SceneObject& joy = scene.createObject("JoyStick", &ui);
+    auto& pad = widget<UIImage>(scene, &joy, "Pad", {0.5f, 1}, {0, -150}, {170, 170}, 1);
+    pad.shape = ImageShape::Ring;
+    pad.color = Color(1, 1, 1, 0.5f);
+    pad.blocksPointer = false;
+    joy.setActive(false);
+    gm.JoyStickObject = &joy;
+}
+
+SceneObject& addMainMenu(Scene& scene, SceneObject& ui, GameManager& gm) {
+    SceneObject& menu = scene.createObject("MainMenu", &ui);
+    // Title and play button sit below the first floor, clear of the enemies the menu shows.
+    backdrop(scene, &menu, "TitleBack", {0.5f, 0.655f}, {0, 0}, {380, 96});
+    label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.655f}, {0, 0}, 64, Color::white());
+    // A dark fill under the theme's soft play-label colour, with a light rim so it stands out
+    // on every background.
+    auto& rim =
+        widget<UIImage>(scene, &menu, "PlayButtonRim", {0.5f, 0.78f}, {0, 0}, {310, 110}, 9);
+    rim.shape = ImageShape::RoundedRect;
+    rim.color = Color(1, 1, 1, 0.9f);
+    rim.blocksPointer = false;
+    button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] {
+        gm.StartGame();
+    }).color = kTextDark;
+    auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0}, 38,
+                           Color::white(), 11);
+    gm.PlayButtonTextUI = &playText.object();
+    gm.MainMenuUI = &menu;
+    return menu;
+}
+
+// Both continue buttons go on through ReplayScene.
+void addResultScreens(Scene& scene, SceneObject& ui, GameManager& gm) {
+    auto [win, continueButton] =
+        resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
+                     "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
+    gm.LevelCompletedTapToContinueButton = continueButton;
+    auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.655f}, {0, 0}, 24,
+                         Color::white(), 22);
+    gm.LevelCompletedTapToContinueObject = &prompt.object();
+    gm.ResultSuccessUI = win;
+    gm.ResultFailureUI =
+        resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
+                     "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
+            .first;
+    // A short phrase as each result shows, over the music.
+    for (auto [screen, clip] : {std::pair{gm.ResultSuccessUI, clips::winSting()},
+                                {gm.ResultFailureUI, clips::lossSting()}}) {
+        auto& sting = screen->addComponent<AudioSource>();
+        sting.clip = clip;
+        sting.volume = 0.7f;
+        sting.playOnActivate = true;
+    }
 }
 
 }  // namespace
@@ -185,152 +351,34 @@ GameManager* levelGameManager(Scene& scene) { return scene.mainCameraComponent<G
 void buildLevelScene(Scene& scene) {
     level_layers::registerNames();
     scene.build([&] {
-        using namespace level_materials;
-        // The rig and its camera first, so GameManager sees every object wired at its creation.
-        SceneObject& rig = scene.createObject("CameraRig");
-        rig.setPosition(kHeroStart);
-        SceneObject& cam = scene.createObject("Main Camera", &rig);
-        cam.setLocalPosition(kCameraOffset);
-        scene.setMainCamera(&cam);
-        auto& camera = cam.addComponent<Camera>();
-        camera.fieldOfView = 60;
-        cam.addComponent<AudioListener>();
-        auto& tap = cam.addComponent<AudioSource>();
-        tap.clip = clips::tap();
-        tap.volume = 0.6f;
-        auto& gm = cam.addComponent<GameManager>();
-
-        gm.playerMaterial = get(scene, Player);
-        gm.enemyMaterial = get(scene, Enemy);
-        gm.obstacleMaterial = get(scene, Obstacle);
-        gm.inActiveMaterial = get(scene, InActive);
-        gm.treeDarkMaterial = get(scene, TreeDark);
-        gm.treeLightMaterial = get(scene, TreeLight);
-        get(scene, FloorActive);
-        get(scene, Parkour);
-
-        gm.Floor = floorTemplates();
-        gm.Enemies = enemyTemplates();
-        gm.Trees = treeTemplates();
-        gm.Parkours = parkourTemplates();
-
-        gm.FloorHolder = &holder(scene, "FloorHolder", true);
-        gm.EnemiesHolder = &holder(scene, "EnemiesHolder", false);
-        gm.ParkourHolder = &holder(scene, "ParkourHolder", false);
-        gm.AmbienceHolder = &holder(scene, "AmbienceHolder", false);
-        gm.BombHolder = &holder(scene, "BombHolder", false);
-        SceneObject& nav = holder(scene, "NavMeshHolder", true);
-        gm.NavMeshHolder = &nav;
-        // Surface 0 is built before the parkour pieces are switched on, surface 1 after.
-        surface(scene, nav, "NavSurfaceFloors", gm.FloorHolder, layerBit(level_layers::Barrier));
-        surface(scene, nav, "NavSurfaceParkour", nullptr,
-                layerBit(level_layers::Barrier) | layerBit(level_layers::Parkour));
-
-        // Bombs on the first floor, where every level has ground.
-        const Template bombs = bombTemplate();
-        for (Vec3 at : {Vec3{-2.6f, 0, -1.2f}, Vec3{2.8f, 0, 3.6f}}) {
-            SceneObject& b = scene.spawn(bombs, gm.BombHolder);
-            b.setPosition(at + Vec3{0, b.position().y, 0});
-        }
-
+        GameManager& gm = addCameraRig(scene);
+        wireMaterialsAndTemplates(scene, gm);
+        addHolders(scene, gm);
+        placeBombs(scene, gm);
         gm.DemoLevel = &demoLevel(scene, gm.Floor, gm.Enemies);
+        SceneObject& hero = addHero(scene, gm);
+        addKillFeedback(scene, gm);
 
-        HeroSetup hs;
-        hs.position = kHeroStart;
-        hs.active = false;  // the build switches it on once the level stands
-        SceneObject& hero = buildHero(scene, hs);
-        gm.Player = &hero;
-
-        // Its effects play as it becomes active; the flow toggles it on every kill.
-        SceneObject& feedback = scene.createObject("KillFeedback", &cam);
-        auto& kick = feedback.addComponent<AudioSource>();
-        kick.clip = clips::kickHit();
-        kick.playOnActivate = true;
-        feedback.setActive(false);
-        gm.KillFeedback = &feedback;
-
-        // HUD.
         SceneObject& ui = scene.createObject("UI");
-        SceneObject& hud = scene.createObject("HUD", &ui);
-        UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
-        gm.LeveGameUI =
-            &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
-        levelPlate.object().addComponent<ContrastPlate>().label = gm.LeveGameUI;
-        backdrop(scene, &hud, "CountBack", {0.5f, 0}, {0, 108}, {110, 40});
-        gm.EnemyCountUI =
-            &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
-        backdrop(scene, &hud, "CoinsBack", {1, 0}, {-72, 40}, {120, 48});
-        auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-108, 40}, {28, 28}, 5);
-        coinIcon.shape = ImageShape::Circle;
-        coinIcon.color = hexToColor("FFC701");
-        coinIcon.blocksPointer = false;
-        gm.TotalCoinsCountUI =
-            &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
-        gm.TotalCoinsCountUI->size = {70, 45};
-        SceneObject& praise = scene.createObject("AppreciationText", &hud);
-        auto& praiseLabel = praise.addComponent<UILabel>();
-        praiseLabel.anchor = {0.5f, 0.32f};
-        praiseLabel.size = {500, 90};
-        praiseLabel.fontSize = 64;
-        praiseLabel.order = 6;
-        auto& pop = praise.addComponent<PraisePop>();
-        pop.label = &praiseLabel;
-        pop.plate = &backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
-        pop.fontSize = praiseLabel.fontSize;
-        praise.setActive(false);
-        gm.AppreciationTextUI = &praise;
-
-        // Steering control: shown while a level runs; the hero reads the pointer itself.
-        SceneObject& joy = scene.createObject("JoyStick", &ui);
-        auto& pad = widget<UIImage>(scene, &joy, "Pad", {0.5f, 1}, {0, -150}, {170, 170}, 1);
-        pad.shape = ImageShape::Ring;
-        pad.color = Color(1, 1, 1, 0.5f);
-        pad.blocksPointer = false;
-        joy.setActive(false);
-        gm.JoyStickObject = &joy;
-
-        // Main menu.
-        SceneObject& menu = scene.createObject("MainMenu", &ui);
-        // Title and play button sit below the first floor, clear of the enemies the menu shows.
-        backdrop(scene, &menu, "TitleBack", {0.5f, 0.655f}, {0, 0}, {380, 96});
-        label(scene, &menu, "Title", "KICKRUN", {0.5f, 0.655f}, {0, 0}, 64, Color::white());
-        // A dark fill under the theme's soft play-label colour, with a light rim so it stands out
-        // on every background.
-        auto& rim =
-            widget<UIImage>(scene, &menu, "PlayButtonRim", {0.5f, 0.78f}, {0, 0}, {310, 110}, 9);
-        rim.shape = ImageShape::RoundedRect;
-        rim.color = Color(1, 1, 1, 0.9f);
-        rim.blocksPointer = false;
-        button(scene, &menu, "PlayButton", "", {0.5f, 0.78f}, {0, 0}, {300, 100}, [&gm] {
-            gm.StartGame();
-        }).color = kTextDark;
-        auto& playText = label(scene, &menu, "PlayButtonText", "TAP TO PLAY", {0.5f, 0.78f}, {0, 0},
-                               38, Color::white(), 11);
-        gm.PlayButtonTextUI = &playText.object();
-        gm.MainMenuUI = &menu;
-
-        // Result screens; both continue buttons go on through ReplayScene.
-        auto [win, continueButton] =
-            resultScreen(scene, ui, "ResultSuccess", "LEVEL COMPLETE", hexToColor("FFD84D"),
-                         "ContinueButton", "CONTINUE", [&gm] { gm.ReplayScene(); });
-        gm.LevelCompletedTapToContinueButton = continueButton;
-        auto& prompt = label(scene, win, "TapToContinue", "tap to continue", {0.5f, 0.88f}, {0, 0},
-                             24, Color::white(), 22);
-        gm.LevelCompletedTapToContinueObject = &prompt.object();
-        gm.ResultSuccessUI = win;
-        SceneObject* lose =
-            resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
-                         "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
-                .first;
-        gm.ResultFailureUI = lose;
+        addHud(scene, ui, gm);
+        addJoyStick(scene, ui, gm);
+        SceneObject& menu = addMainMenu(scene, ui, gm);
+        addResultScreens(scene, ui, gm);
 
         LevelDialogsSetup ds;
         ds.uiRoot = &ui;
         ds.mainMenu = &menu;
-        ds.winScreen = win;
-        ds.loseScreen = lose;
+        ds.winScreen = gm.ResultSuccessUI;
+        ds.loseScreen = gm.ResultFailureUI;
         ds.hero = &hero;
         addLevelDialogs(scene, gm, ds);
+        ResultDetailsSetup rs;
+        rs.uiRoot = &ui;
+        rs.winScreen = gm.ResultSuccessUI;
+        rs.loseScreen = gm.ResultFailureUI;
+        rs.continueButton = gm.LevelCompletedTapToContinueButton;
+        addResultDetails(scene, gm, rs);
+        addHints(scene, gm, ui);
         addAdOverlay(scene);
     });
 }

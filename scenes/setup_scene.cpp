@@ -1,5 +1,9 @@
 #include "scenes/setup_scene.h"
 
+#include "common/game_services.h"
+#include "core/settings_keys.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/render/camera.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
@@ -14,6 +18,14 @@ void buildSetUpScene(Scene& scene) {
     scene.build([&] {
         auto& root = scene.createObject("GameSetUp");
         auto& manager = root.addComponent<GameSetUpManager>();
+        // The music goes on through every scene with the manager's root; the master volume (the
+        // Volume switch) silences it with everything else, from the first screen on.
+        scene.engine().masterVolume = storedInt(scene.engine(), keys::Volume, 1) == 1 ? 1.f : 0.f;
+        auto& music = scene.createObject("Music", &root).addComponent<AudioSource>();
+        music.clip = clips::musicLoop();
+        music.volume = kMusicVolume;
+        music.loop = true;
+        music.playOnActivate = true;
         // The camera stays with the scene; only the manager's root is kept across loads.
         auto& cam = scene.createObject("Main Camera");
         cam.addComponent<Camera>().backgroundColor = {0.08f, 0.09f, 0.13f, 1};

@@ -5,6 +5,9 @@ namespace kr {
 
 class Scene;
 
+// The music's own level under the master volume: under the effects, which carry the play.
+constexpr float kMusicVolume = 0.3f;
+
 void buildSetUpScene(Scene& scene);
 
 }  // namespace kr

@@ -32,6 +32,27 @@ class MemorySettingsStore : public SettingsStore {
     std::map<std::string, std::variant<int32_t, std::string>> values_;
 };
 
+// Reads another store and keeps every write in memory: a run that must look at the player's
+// saved data without changing it (a screenshot of a chosen level).
+class OverlaySettingsStore : public SettingsStore {
+  public:
+    explicit OverlaySettingsStore(SettingsStore& base) : base_(base) {}
+    int32_t getInt(const std::string& key, int32_t def = 0) override {
+        return written_.contains(key) ? written_.getInt(key, def) : base_.getInt(key, def);
+    }
+    void setInt(const std::string& key, int32_t value) override { written_.setInt(key, value); }
+    std::string getString(const std::string& key, const std::string& def = "") override {
+        return written_.contains(key) ? written_.getString(key, def) : base_.getString(key, def);
+    }
+    void setString(const std::string& key, const std::string& value) override {
+        written_.setString(key, value);
+    }
+
+  private:
+    SettingsStore& base_;
+    MemorySettingsStore written_;
+};
+
 // One file in the data folder, one row per key. WAL journal; each set is its own committed
 // transaction, so a value set before the process dies is there at the next launch.
 // A file that is not a settings database is moved aside and the store starts fresh; a file

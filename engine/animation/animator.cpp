@@ -80,7 +80,6 @@ void Animator::setValue(const std::string& name, float value) {
 
 void Animator::setBool(const std::string& name, bool value) { setValue(name, value ? 1.f : 0.f); }
 void Animator::setInteger(const std::string& name, int value) { setValue(name, float(value)); }
-void Animator::setFloat(const std::string& name, float value) { setValue(name, value); }
 void Animator::setTrigger(const std::string& name) { setValue(name, 1.f); }
 void Animator::resetTrigger(const std::string& name) { setValue(name, 0.f); }
 

@@ -23,7 +23,6 @@ class Animator : public Component {
 
     void setBool(const std::string& name, bool value);
     void setInteger(const std::string& name, int value);
-    void setFloat(const std::string& name, float value);
     // Stays set until a transition that tests it is taken, or until reset.
     void setTrigger(const std::string& name);
     void resetTrigger(const std::string& name);

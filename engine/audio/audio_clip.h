@@ -21,6 +21,10 @@ std::shared_ptr<const AudioClip> kickHit();       // a punchy thud
 std::shared_ptr<const AudioClip> shot();          // a gun crack
 std::shared_ptr<const AudioClip> explosion();     // a long rumbling blast
 std::shared_ptr<const AudioClip> coin();          // two rising chimes
+std::shared_ptr<const AudioClip> winSting();      // a bright rising fanfare
+std::shared_ptr<const AudioClip> lossSting();     // a falling, muted phrase
+// Four bars of a light groove at 112 beats a minute; loops seamlessly.
+std::shared_ptr<const AudioClip> musicLoop();
 }  // namespace clips
 
 }  // namespace kr

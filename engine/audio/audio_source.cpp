@@ -9,12 +9,6 @@ namespace kr {
 
 void AudioSource::setVolume(float v) { volume = std::clamp(std::isfinite(v) ? v : 0.f, 0.f, 1.f); }
 
-void AudioSource::setClip(std::shared_ptr<const AudioClip> c) {
-    clip = std::move(c);
-    cursor_ = 0;
-    if (!clip) playing_ = false;
-}
-
 void AudioSource::play() {
     cursor_ = 0;
     playing_ = live() && clip && !clip->samples.empty() && clip->sampleRate > 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/limiter.h"
 #include "engine/scene/component.h"
 #include "engine/ui/live_registry.h"
 
@@ -19,7 +20,6 @@ class AudioSource : public Component {
 
     void setVolume(float v);
     void setLoop(bool on) { loop = on; }
-    void setClip(std::shared_ptr<const AudioClip> c);
     // From the start, also when already playing. A source that is not live stays silent.
     void play();
     void stop();
@@ -50,8 +50,11 @@ class AudioSystem : public LiveRegistry<AudioSystem, AudioSource> {
     // The mix of this frame was made; the mix is then the clock.
     void noteMixed(uint64_t frame) { mixedFrame_ = frame; }
     void frameUpdate(float seconds) override;
+    // The one limiter of the mix; its gain carries over from one mix to the next.
+    Limiter& limiter() { return limiter_; }
 
   private:
+    Limiter limiter_;
     static constexpr uint64_t kNever = ~uint64_t(0);
     uint64_t mixedFrame_ = kNever;
 };

@@ -50,13 +50,6 @@ Vec3 NavAgent::velocity() const {
     return ag ? toVec(ag->vel) : Vec3{};
 }
 
-float NavAgent::remainingDistance() const {
-    const dtCrowdAgent* ag = crowdAgent(data_, index_);
-    if (!ag || !hasDestination_) return 0;
-    bool complete;
-    return pathLeft(*ag, destination_, &complete);
-}
-
 bool NavAgent::warp(Vec3 position) {
     if (!live()) return false;
     auto& nav = scene().system<NavigationSystem>();

@@ -32,8 +32,6 @@ class NavAgent : public Component {
     void setStopped(bool stopped);
     bool isOnMesh() const { return data_ != nullptr && index_ >= 0; }
     Vec3 velocity() const;
-    // Along the planned path; 0 without a path.
-    float remainingDistance() const;
     // Moves object and agent to the surface point nearest `position`; false if none is near.
     bool warp(Vec3 position);
 

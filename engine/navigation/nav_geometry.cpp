@@ -15,14 +15,6 @@ Vec3 anyPerpendicular(Vec3 axis) {
 }
 }  // namespace
 
-void NavGeometry::clear() {
-    verts_.clear();
-    tris_.clear();
-    kinds_.clear();
-    min_ = {1e30f, 1e30f, 1e30f};
-    max_ = {-1e30f, -1e30f, -1e30f};
-}
-
 bool NavGeometry::hasGround() const {
     return std::find(kinds_.begin(), kinds_.end(), uint8_t(Ground)) != kinds_.end();
 }

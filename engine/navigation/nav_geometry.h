@@ -27,7 +27,6 @@ class NavGeometry {
     const std::vector<uint8_t>& kinds() const { return kinds_; }
     Vec3 boundsMin() const { return min_; }
     Vec3 boundsMax() const { return max_; }
-    void clear();
 
   private:
     int vertex(Vec3 p);

@@ -33,17 +33,10 @@ bool fail(std::string* error, const char* what) {
     if (error) *error = what;
     return false;
 }
-}  // namespace
 
-bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::string* error) {
-    mesh.reset();
-    query.reset();
-    crowd.reset();
-    crowdCapacity = polygons = 0;
-    if (!geo.hasGround()) return fail(error, "no walkable geometry");
-    if (!(s.cellSize > 0.01f) || !(s.cellHeight > 0.01f)) return fail(error, "cell size too small");
-
-    rcConfig cfg{};
+// Recast's grid for the geometry's bounds; false when the area would be too large.
+bool configure(const NavGeometry& geo, const NavBuildSettings& s, rcConfig& cfg) {
+    cfg = rcConfig{};
     cfg.cs = s.cellSize;
     cfg.ch = s.cellHeight;
     cfg.walkableSlopeAngle = s.maxSlope;
@@ -65,15 +58,17 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
     rcVcopy(cfg.bmax, bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     // A runaway world size would allocate gigabytes; refuse it instead.
-    if (double(cfg.width) * cfg.height > 64.0 * 1024 * 1024) return fail(error, "area too large");
+    return double(cfg.width) * cfg.height <= 64.0 * 1024 * 1024;
+}
 
-    rcContext ctx(false);
-    RecastScratch r;
+// The geometry into the solid heightfield, filtered for where an agent can stand. Ground faces
+// flat enough become walkable; obstacles stay solid and unwalkable, so they cut holes into the
+// ground they stand on. Null on success, else the step that failed.
+const char* rasterise(rcContext& ctx, const rcConfig& cfg, const NavGeometry& geo,
+                      RecastScratch& r) {
     if (!rcCreateHeightfield(&ctx, *r.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs,
                              cfg.ch))
-        return fail(error, "heightfield");
-    // Ground faces flat enough become walkable; obstacles stay solid and unwalkable, so they
-    // cut holes into the ground they stand on.
+        return "heightfield";
     const auto& verts = geo.vertices();
     const auto& tris = geo.triangles();
     const auto& kinds = geo.kinds();
@@ -85,30 +80,40 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
         if (kinds[size_t(t)] != NavGeometry::Ground) areas[size_t(t)] = RC_NULL_AREA;
     if (!rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *r.solid,
                               cfg.walkableClimb))
-        return fail(error, "rasterise");
+        return "rasterise";
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *r.solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *r.solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *r.solid);
+    return nullptr;
+}
+
+// Heightfield to regions, contours and the flagged polygon and detail meshes. Null on
+// success, else the step that failed.
+const char* buildPolygons(rcContext& ctx, const rcConfig& cfg, RecastScratch& r) {
     if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *r.solid,
                                    *r.compact))
-        return fail(error, "compact heightfield");
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *r.compact)) return fail(error, "erode");
-    if (!rcBuildDistanceField(&ctx, *r.compact)) return fail(error, "distance field");
+        return "compact heightfield";
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *r.compact)) return "erode";
+    if (!rcBuildDistanceField(&ctx, *r.compact)) return "distance field";
     if (!rcBuildRegions(&ctx, *r.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea))
-        return fail(error, "regions");
+        return "regions";
     if (!rcBuildContours(&ctx, *r.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *r.contours))
-        return fail(error, "contours");
-    if (!rcBuildPolyMesh(&ctx, *r.contours, cfg.maxVertsPerPoly, *r.polys))
-        return fail(error, "polygons");
-    if (r.polys->npolys == 0) return fail(error, "no walkable area left");
+        return "contours";
+    if (!rcBuildPolyMesh(&ctx, *r.contours, cfg.maxVertsPerPoly, *r.polys)) return "polygons";
+    if (r.polys->npolys == 0) return "no walkable area left";
     if (!rcBuildPolyMeshDetail(&ctx, *r.polys, *r.compact, cfg.detailSampleDist,
                                cfg.detailSampleMaxError, *r.detail))
-        return fail(error, "detail mesh");
+        return "detail mesh";
     for (int i = 0; i < r.polys->npolys; ++i) {
         r.polys->flags[i] = r.polys->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
         if (r.polys->areas[i] == RC_WALKABLE_AREA) r.polys->areas[i] = 0;
     }
+    return nullptr;
+}
 
+// Detour's tile data for the built polygons; the caller owns `data` when this succeeds.
+bool detourTileData(const rcConfig& cfg, const NavBuildSettings& s, const RecastScratch& r,
+                    unsigned char** data, int* size) {
     dtNavMeshCreateParams p{};
     p.verts = r.polys->verts;
     p.vertCount = r.polys->nverts;
@@ -130,9 +135,34 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
     p.cs = cfg.cs;
     p.ch = cfg.ch;
     p.buildBvTree = true;
+    return dtCreateNavMeshData(&p, data, size);
+}
+}  // namespace
+
+bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::string* error) {
+    mesh.reset();
+    query.reset();
+    crowd.reset();
+    crowdCapacity = polygons = 0;
+    if (!geo.hasGround()) return fail(error, "no walkable geometry");
+    if (!(s.cellSize > 0.01f) || !(s.cellHeight > 0.01f)) return fail(error, "cell size too small");
+
+    rcConfig cfg;
+    if (!configure(geo, s, cfg)) return fail(error, "area too large");
+    rcContext ctx(false);
+    RecastScratch r;
+    if (const char* failed = rasterise(ctx, cfg, geo, r)) return fail(error, failed);
+    if (const char* failed = buildPolygons(ctx, cfg, r)) return fail(error, failed);
     unsigned char* data = nullptr;
     int size = 0;
-    if (!dtCreateNavMeshData(&p, &data, &size)) return fail(error, "too many polygons");
+    if (!detourTileData(cfg, s, r, &data, &size)) return fail(error, "too many polygons");
+    if (!initMeshAndQuery(data, size, error)) return false;
+    polygons = r.polys->npolys;
+    maxAgentRadius = std::max(1.f, 2 * s.agentRadius);
+    return true;
+}
+
+bool NavMeshData::initMeshAndQuery(unsigned char* data, int size, std::string* error) {
     mesh.reset(dtAllocNavMesh());
     if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
         if (!mesh) dtFree(data);
@@ -147,8 +177,6 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
     }
     filter.setIncludeFlags(kWalkFlag);
     filter.setExcludeFlags(0);
-    polygons = r.polys->npolys;
-    maxAgentRadius = std::max(1.f, 2 * s.agentRadius);
     return true;
 }
 

@@ -41,6 +41,10 @@ struct NavMeshData {
     bool makeCrowd(int capacity);
     // Nearest polygon within the box of half extents around p.
     dtPolyRef nearest(Vec3 p, Vec3 halfExtents, Vec3* onMesh) const;
+
+  private:
+    // Takes Detour's tile data (freed with the mesh, or here when the mesh cannot start).
+    bool initMeshAndQuery(unsigned char* data, int size, std::string* error);
 };
 
 inline Vec3 toVec(const float* v) { return {v[0], v[1], v[2]}; }

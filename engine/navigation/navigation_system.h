@@ -42,7 +42,6 @@ class NavigationSystem : public SceneSystem {
     void detach(NavAgent& agent);
     bool attach(NavAgent& agent, Vec3 position);
     void requestTarget(NavAgent& agent);
-    void pushParams(NavAgent& agent, bool force);
     void steer(NavAgent& agent);
     void writeBack(NavAgent& agent, float seconds);
     NavMeshData* surfaceFor(Vec3 position, Vec3 halfExtents, Vec3* onMesh) const;

@@ -50,11 +50,6 @@ void Collider::setTrigger(bool on) {
     shapeChanged();
 }
 
-void Collider::setCenter(Vec3 c) {
-    center = c;
-    shapeChanged();
-}
-
 void Collider::shapeChanged() {
     if (world_ && rec_) world_->colliderChanged(*this);
 }
@@ -126,11 +121,6 @@ bool BoxCollider::containsPoint(Vec3 p) const {
 
 // Sphere.
 
-void SphereCollider::setRadius(float r) {
-    radius = r;
-    shapeChanged();
-}
-
 float SphereCollider::scaledRadius() const {
     Vec3 s = absScale(object());
     return std::fabs(radius) * std::max({s.x, s.y, s.z});
@@ -143,21 +133,6 @@ bool SphereCollider::containsPoint(Vec3 p) const {
 }
 
 // Capsule.
-
-void CapsuleCollider::setRadius(float r) {
-    radius = r;
-    shapeChanged();
-}
-
-void CapsuleCollider::setHeight(float h) {
-    height = h;
-    shapeChanged();
-}
-
-void CapsuleCollider::setDirection(int axis) {
-    direction = axis;
-    shapeChanged();
-}
 
 float CapsuleCollider::scaledRadius() const {
     Vec3 s = absScale(object());

@@ -52,7 +52,6 @@ class Collider : public Component {
     Vec3 center;
 
     void setTrigger(bool on);
-    void setCenter(Vec3 c);
     /// The body this collider moves with: the nearest live Rigidbody on its object or above.
     Rigidbody* attachedRigidbody() const;
     /// True while the collider takes part in physics (enabled on an active object).
@@ -106,7 +105,6 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
   public:
     float radius = 0.5f;
-    void setRadius(float r);
     /// Radius after the largest axis of the object's lossy scale.
     float scaledRadius() const;
 
@@ -125,9 +123,6 @@ class CapsuleCollider : public Collider {
     float height = 2.f;
     /// Axis in the object's frame: 0 x, 1 y, 2 z.
     int direction = 1;
-    void setRadius(float r);
-    void setHeight(float h);
-    void setDirection(int axis);
     /// Radius and full height after the object's lossy scale.
     float scaledRadius() const;
     float scaledHeight() const;

@@ -65,8 +65,6 @@ bool collides(int a, int b) {
     return (table().matrix[size_t(a)] & layerBit(b)) != 0;
 }
 
-uint32_t collisionMask(int layer) { return valid(layer) ? table().matrix[size_t(layer)] : 0u; }
-
 void reset() { table().clear(); }
 
 }  // namespace kr::layers

@@ -27,8 +27,6 @@ uint32_t mask(std::initializer_list<std::string_view> names);
 // Every pair collides until told otherwise; the table is symmetric.
 void setCollision(int a, int b, bool collide);
 bool collides(int a, int b);
-// Layers that `layer` collides with.
-uint32_t collisionMask(int layer);
 
 // Back to the start-up table (names and matrix); for tests and scene tear-down.
 void reset();

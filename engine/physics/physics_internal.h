@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/physics/physics_world.h"
+#include "engine/scene/object.h"
 #include "engine/scene/ref.h"
 
 namespace kr::physics_detail {
@@ -69,10 +70,52 @@ inline RecBase* recOf(const btCollisionObject* o) {
     return o ? static_cast<RecBase*>(o->getUserPointer()) : nullptr;
 }
 
+// Calls f(ColliderRec&, world transform) for the colliders a broadphase proxy stands for: its
+// own collider, or every solid collider of a body.
+template <class F>
+void forEachCollider(const btBroadphaseProxy* proxy, F&& f) {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    RecBase* base = recOf(o);
+    if (!base) return;
+    const btTransform& t = o->getWorldTransform();
+    if (base->kind == RecKind::Collider) {
+        f(*static_cast<ColliderRec*>(base), t);
+    } else {
+        auto* b = static_cast<BodyRec*>(base);
+        for (int i = 0; i < int(b->solids.size()); ++i)
+            f(*b->solids[size_t(i)], t * b->compound->getChildTransform(i));
+    }
+}
+
+// The exact test of one ray against candidate colliders, shared by single rays and fans so both
+// give the same hit: the closest accepted shape, colliders containing the origin skipped.
+struct RayTester {
+    RayTester(const btVector3& from_, const btVector3& dir_, btScalar length, uint32_t mask_,
+              bool triggers_)
+        : from(from_), dir(dir_), best(length), mask(mask_), triggers(triggers_) {}
+    btVector3 from, dir;
+    btScalar best;
+    uint32_t mask;
+    bool triggers;
+    ColliderRec* hit = nullptr;
+    btVector3 normal{0, 0, 0};
+
+    bool accepts(const ColliderRec& r) const {
+        // The object's layer as it is now: code may have changed it since the last step.
+        return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
+    }
+    void test(ColliderRec& r, const btTransform& world);
+    // Fills `out` (if given) from the closest hit; false when nothing was hit.
+    bool report(Vec3 origin, Vec3 dir, RaycastHit* out) const;
+};
+
 // Closest hit of a ray (unit `dir`) among the broadphase's objects; colliders that contain the
 // origin are skipped.
 bool castRay(btBroadphaseInterface& broadphase, Vec3 origin, Vec3 dir, float length, uint32_t mask,
              bool triggers, RaycastHit* hit);
+
+// The world's broadphase, for queries of its own (the ray fan's box query).
+btBroadphaseInterface& broadphaseOf(PhysicsWorld& world);
 
 struct PairKey {
     uint64_t a = 0, b = 0;  // collider serials, a < b

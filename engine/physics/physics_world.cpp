@@ -800,6 +800,10 @@ bool PhysicsWorld::isIgnoringCollision(const Collider& a, const Collider& b) con
     return impl_->ignored.count(makeKey(a, b)) != 0;
 }
 
+namespace physics_detail {
+btBroadphaseInterface& broadphaseOf(PhysicsWorld& world) { return world.impl().broadphase; }
+}  // namespace physics_detail
+
 bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
                            uint32_t layerMask, bool includeTriggers) {
     Vec3 d = normalize(dir);

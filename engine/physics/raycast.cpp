@@ -131,63 +131,51 @@ bool rayShape(const ColliderRec& r, const btTransform& world, const btVector3& f
 struct RayQuery : btBroadphaseRayCallback {
     RayQuery(const btVector3& from, const btVector3& dir, btScalar length, uint32_t mask,
              bool triggers)
-        : from(from), dir(dir), best(length), mask(mask), triggers(triggers) {
+        : tester(from, dir, length, mask, triggers) {
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
         m_lambda_max = length;
     }
-    btVector3 from, dir;
-    btScalar best;
-    uint32_t mask;
-    bool triggers;
-    ColliderRec* hit = nullptr;
-    btVector3 normal;
+    RayTester tester;
 
-    bool accepts(const ColliderRec& r) const {
-        // The object's layer as it is now: code may have changed it since the last step.
-        return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
-    }
-    void test(ColliderRec& r, const btTransform& world) {
-        if (!accepts(r)) return;
-        ShapeHit h;
-        if (!rayShape(r, world, from, dir, best, h)) return;
-        best = h.t;
-        hit = &r;
-        normal = world.getBasis() * h.normal;
-    }
     bool process(const btBroadphaseProxy* proxy) override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        RecBase* base = recOf(o);
-        if (!base) return true;
-        const btTransform& t = o->getWorldTransform();
-        if (base->kind == RecKind::Collider) {
-            test(*static_cast<ColliderRec*>(base), t);
-        } else {
-            auto* b = static_cast<BodyRec*>(base);
-            for (int i = 0; i < int(b->solids.size()); ++i)
-                test(*b->solids[size_t(i)], t * b->compound->getChildTransform(i));
-        }
+        forEachCollider(proxy, [this](ColliderRec& r, const btTransform& t) { tester.test(r, t); });
         return true;
     }
 };
 
 }  // namespace
 
+void RayTester::test(ColliderRec& r, const btTransform& world) {
+    if (!accepts(r)) return;
+    ShapeHit h;
+    if (!rayShape(r, world, from, dir, best, h)) return;
+    // At the same distance the lower serial wins, whatever order the candidates come in.
+    if (hit && h.t == best && hit->collider->serial() < r.collider->serial()) return;
+    best = h.t;
+    hit = &r;
+    normal = world.getBasis() * h.normal;
+}
+
+bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out) const {
+    if (!hit) return false;
+    if (out) {
+        out->distance = float(best);
+        out->point = origin + dir * out->distance;
+        out->normal = normalize(fromBt(normal));
+        out->collider = hit->collider;
+    }
+    return true;
+}
+
 bool castRay(btBroadphaseInterface& broadphase, Vec3 origin, Vec3 dir, float length, uint32_t mask,
              bool triggers, RaycastHit* hit) {
     btVector3 from = toBt(origin);
     RayQuery q(from, toBt(dir), length, mask, triggers);
     broadphase.rayTest(from, toBt(origin + dir * length), q);
-    if (!q.hit) return false;
-    if (hit) {
-        hit->distance = float(q.best);
-        hit->point = origin + dir * hit->distance;
-        hit->normal = normalize(fromBt(q.normal));
-        hit->collider = q.hit->collider;
-    }
-    return true;
+    return q.tester.report(origin, dir, hit);
 }
 
 }  // namespace kr::physics_detail

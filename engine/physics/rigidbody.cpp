@@ -38,29 +38,13 @@ void Rigidbody::changed() {
     if (world_ && rec_) world_->bodyChanged(*this);
 }
 
-void Rigidbody::setMass(float m) {
-    mass = m;
-    changed();
-}
-
 void Rigidbody::setKinematic(bool on) {
     isKinematic = on;
     changed();
 }
 
-void Rigidbody::setUseGravity(bool on) {
-    useGravity = on;
-    changed();
-}
-
 void Rigidbody::setConstraints(uint32_t c) {
     constraints = c;
-    changed();
-}
-
-void Rigidbody::setDrag(float linear, float angular) {
-    drag = linear;
-    angularDrag = angular;
     changed();
 }
 
@@ -80,11 +64,6 @@ void Rigidbody::setVelocity(Vec3 v) {
     } else if (!rec_) {
         pendingVelocity_ = v;
     }
-}
-
-Vec3 Rigidbody::angularVelocity() const {
-    if (rec_ && rec_->body) return fromBt(rec_->body->getAngularVelocity());
-    return pendingAngular_;
 }
 
 void Rigidbody::setAngularVelocity(Vec3 w) {
@@ -117,27 +96,6 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
     b->activate(true);
 }
 
-void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
-    btRigidBody* b = dynamicBody(rec_);
-    if (!b) return;
-    btVector3 v = toBt(t);
-    switch (mode) {
-        case ForceMode::Force:
-            b->applyTorque(v);
-            break;
-        case ForceMode::Acceleration:
-            b->applyTorque(b->getInvInertiaTensorWorld().inverse() * v);
-            break;
-        case ForceMode::Impulse:
-            b->applyTorqueImpulse(v);
-            break;
-        case ForceMode::VelocityChange:
-            b->setAngularVelocity(b->getAngularVelocity() + v * b->getAngularFactor());
-            break;
-    }
-    b->activate(true);
-}
-
 void Rigidbody::addExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier,
                                   ForceMode mode) {
     btRigidBody* b = dynamicBody(rec_);
@@ -154,10 +112,6 @@ void Rigidbody::addExplosionForce(float force, Vec3 centre, float radius, float 
 
 bool Rigidbody::isSleeping() const {
     return rec_ && rec_->body && rec_->body->getActivationState() == ISLAND_SLEEPING;
-}
-
-void Rigidbody::wakeUp() {
-    if (rec_ && rec_->body) rec_->body->activate(true);
 }
 
 }  // namespace kr

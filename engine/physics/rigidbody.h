@@ -41,31 +41,25 @@ class Rigidbody : public Component {
     float drag = 0;
     float angularDrag = 0.05f;
 
-    void setMass(float m);
     void setKinematic(bool on);
-    void setUseGravity(bool on);
     void setConstraints(uint32_t c);
-    void setDrag(float linear, float angular);
 
     /// Kinematic or fully frozen: the object's placement drives the body.
     bool followsPlacement() const;
 
     Vec3 velocity() const;
     void setVelocity(Vec3 v);
-    Vec3 angularVelocity() const;  // radians per second
     void setAngularVelocity(Vec3 w);
     /// Applied at the centre of mass, which is the object's origin. Force and Acceleration act
     /// over the next physics step, so call them from onPhysicsStep; Impulse and VelocityChange
     /// act at once.
     void addForce(Vec3 f, ForceMode mode = ForceMode::Force);
-    void addTorque(Vec3 t, ForceMode mode = ForceMode::Force);
     /// A push away from `centre`, falling off linearly to nothing at `radius` (no fall-off for a
     /// radius of 0); the direction is taken from a centre lowered by `upwardsModifier`, which
     /// lifts what it pushes.
     void addExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
     bool isSleeping() const;
-    void wakeUp();
 
     void onActivate() override;
     void onDeactivate() override;

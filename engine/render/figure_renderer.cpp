@@ -46,14 +46,6 @@ const std::vector<FigurePart>& FigureRenderer::bodyParts() {
     return parts;
 }
 
-Joint FigureRenderer::parentOf(Joint j) {
-    return j >= 0 && j < kJointCount ? kBones[j].parent : Hips;
-}
-
-Vec3 FigureRenderer::restOffset(Joint j) {
-    return j >= 0 && j < kJointCount ? kBones[j].offset : Vec3{};
-}
-
 const Pose& FigureRenderer::pose() const {
     static const Pose rest{};
     if (!animator_) animator_ = object().getComponent<Animator>();

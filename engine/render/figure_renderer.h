@@ -53,10 +53,8 @@ class FigureRenderer : public RenderComponent {
     void jointMatrices(Mat4 out[kJointCount]) const;
     Vec3 jointPosition(Joint j) const;
 
-    // The body's blocks and the skeleton they hang on.
+    // The blocks the body is built of, each hanging on a joint.
     static const std::vector<FigurePart>& bodyParts();
-    static Joint parentOf(Joint j);   // Hips is its own parent
-    static Vec3 restOffset(Joint j);  // from the parent joint (for Hips: from the feet)
 
   private:
     mutable Ref<Animator> animator_;

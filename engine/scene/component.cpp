@@ -43,8 +43,6 @@ RoutineHandle Component::startRoutine(Routine r) {
 
 void Component::stopRoutine(const RoutineHandle& h) { engine().routines().stop(h); }
 
-void Component::stopAllRoutines() { engine().routines().stopOwner(this); }
-
 RoutineHandle Component::invoke(std::function<void()> f, float seconds) {
     return startRoutine(delayedCall(std::move(f), seconds));
 }

@@ -61,7 +61,6 @@ class Component {
     // Routines belong to the object's active life: deactivating the object ends them.
     RoutineHandle startRoutine(Routine r);
     void stopRoutine(const RoutineHandle& h);
-    void stopAllRoutines();
     // Calls f once after `seconds` of game time, unless the routine is stopped first.
     RoutineHandle invoke(std::function<void()> f, float seconds);
 

@@ -157,12 +157,6 @@ SceneObject* Scene::find(const std::string& name) const {
     return nullptr;
 }
 
-SceneObject* Scene::findWithTag(const std::string& tag) const {
-    for (auto& o : objects_)
-        if (o->tag == tag && o->activeInHierarchy_ && !o->dying_) return o.get();
-    return nullptr;
-}
-
 void Scene::inputUpdate() {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->inputUpdate();
 }

@@ -58,9 +58,8 @@ class Scene {
     std::vector<SceneObject*> roots() const;
     size_t objectCount() const { return objects_.size(); }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
-    // First active object with this exact name / a tag equal to `tag`.
+    // First active object with this exact name.
     SceneObject* find(const std::string& name) const;
-    SceneObject* findWithTag(const std::string& tag) const;
     template <class T>
     std::vector<T*> findComponents(bool includeInactive = false) const {
         std::vector<T*> out;

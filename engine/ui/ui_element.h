@@ -34,6 +34,8 @@ class UIElement : public Component {
     Vec2 size{200, 60};
     // Higher orders draw later and take presses first.
     int order = 0;
+    // Multiplies the alpha of everything the widget draws (see-through plates, fades).
+    float opacity = 1.f;
 
     virtual UiKind kind() const = 0;
     // Drawn and pressable: enabled, and its object and every ancestor active.

@@ -41,6 +41,8 @@ void UiSystem::inputUpdate() {
     if (ptr.released()) pointerUp(engine, at);
 }
 
+// A press belongs to the button it went down on, and only if that button was showing then: a
+// finger already down when a button appears (a drag begun in play) never presses it.
 void UiSystem::pointerDown(Engine& engine, Vec2 at) {
     if (UIButton* old = pressed_.get()) old->held_ = false;
     pressed_.reset();

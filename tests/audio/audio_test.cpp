@@ -53,9 +53,9 @@ struct AudioFixture : ::testing::Test {
 }  // namespace
 
 TEST(AudioClips, AreShortAudibleAndInRange) {
-    const std::shared_ptr<const AudioClip> all[] = {clips::tap(),       clips::footstepLoop(),
-                                                    clips::kickHit(),   clips::shot(),
-                                                    clips::explosion(), clips::coin()};
+    const std::shared_ptr<const AudioClip> all[] = {
+        clips::tap(),       clips::footstepLoop(), clips::kickHit(),  clips::shot(),
+        clips::explosion(), clips::coin(),         clips::winSting(), clips::lossSting()};
     for (const auto& c : all) {
         ASSERT_TRUE(c);
         EXPECT_EQ(c->sampleRate, kRate);
@@ -68,6 +68,22 @@ TEST(AudioClips, AreShortAudibleAndInRange) {
     const auto& steps = clips::footstepLoop()->samples;
     EXPECT_LT(std::abs(steps.back()), 0.01f);
     EXPECT_LT(std::abs(steps.front()), 0.05f);
+}
+
+// Quiet stretches of the music would leave play in silence; a jump at the loop point clicks.
+TEST(AudioClips, TheMusicLoopsWholeBarsWithoutGapsOrAClick) {
+    auto music = clips::musicLoop();
+    ASSERT_TRUE(music);
+    EXPECT_NEAR(music->seconds(), 16 * 60.f / 112.f, 0.01f) << "four bars of four beats";
+    EXPECT_NEAR(peak(music->samples), 0.8f, 1e-4f);
+    const auto& m = music->samples;
+    EXPECT_LT(std::abs(m.back() - m.front()), 0.05f);
+    const size_t window = kRate / 4;
+    for (size_t start = 0; start + window <= m.size(); start += window) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i) sum += double(m[i]) * m[i];
+        EXPECT_GT(std::sqrt(sum / window), 0.02) << "quiet at " << float(start) / kRate << " s";
+    }
 }
 
 TEST_F(AudioFixture, APlayedSourceMixesAndStopSilencesIt) {
@@ -130,10 +146,37 @@ TEST_F(AudioFixture, VolumesAndMasterVolumeScaleAndSourcesAdd) {
     EXPECT_EQ(a.volume, 1.f);
 }
 
-TEST_F(AudioFixture, TheSumIsClampedToFullScale) {
-    for (int i = 0; i < 3; ++i) source(flat(0.8f, 1000), "Loud").play();
-    auto out = mix(32);
-    EXPECT_FLOAT_EQ(out[0], 1.f);
+// Sources that add up past full scale come out under it, without a hard clip: the limiter
+// turns down only while the sum is loud, then gives the level back.
+TEST_F(AudioFixture, LoudSumsAreLimitedBelowFullScaleAndTheGainComesBack) {
+    std::vector<AudioSource*> loud;
+    for (int i = 0; i < 3; ++i) {
+        loud.push_back(&source(flat(0.8f, kRate / 10), "Loud"));
+        loud.back()->play();
+    }
+    auto out = mix(kRate / 10);
+    EXPECT_LT(peak(out), 0.99f);
+    EXPECT_GT(peak(out), 0.85f) << "limited, not muted";
+    for (size_t i = 1; i < out.size(); ++i) ASSERT_NEAR(out[i], out[0], 1e-6f) << i;
+
+    auto& quiet = source(flat(0.3f, kRate), "Quiet");
+    quiet.play();
+    auto right = mix(64);
+    EXPECT_LT(right[0], 0.3f * 0.5f) << "just after the loud part the gain is still down";
+    mix(kRate / 2);
+    EXPECT_NEAR(mix(64)[0], 0.3f, 0.01f) << "and half a second later it is back";
+}
+
+// A broken sample must not reach the device nor stick in the limiter's gain.
+TEST_F(AudioFixture, ABrokenSampleBecomesSilenceAndTheSoundGoesOn) {
+    auto bad = std::make_shared<AudioClip>();
+    bad->samples.assign(64, 0.5f);
+    bad->samples[3] = NAN;
+    bad->samples[4] = INFINITY;
+    source(bad).play();
+    auto out = mix(64);
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_FLOAT_EQ(out[2 * 63], 0.5f);
 }
 
 TEST_F(AudioFixture, SourcesFollowTheirObjectsLife) {

@@ -277,5 +277,48 @@ TEST(FieldOfView, FindEdgeAgainstAMissedFirstRayMovesOnlyTheFarBound) {
     EXPECT_NE(edge.pointB, Vec3());
 }
 
+// A hidden cone is not rebuilt, yet the enemy still sees; the frame it shows again it already
+// shows what lies in front of it now.
+TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
+    Watcher e;
+    SceneObject* wall = nullptr;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w(
+        [&](Scene& s, PlayWorld& pw) {
+            e = addWatcher(s, true, 1.f);
+            wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
+            wall->layer = 4;
+        },
+        hero);
+    w.step(2);
+    SceneObject& view = e.fov->viewMeshFilter->object();
+    const std::vector<Vec3> open = e.fov->viewMesh->vertices;
+    view.setActive(false);
+    w.step(1);  // the last rebuild may come from this frame's start
+    const uint64_t version = e.fov->viewMesh->version;
+    wall->setPosition({0, 1, 3});
+    w.hero->setPosition({0, 0, 4});
+    w.step(10);
+    EXPECT_EQ(e.fov->viewMesh->version, version) << "rebuilt while hidden";
+    EXPECT_EQ(e.fov->viewMesh->vertices, open);
+    // Sight does not wait for the cone: the wall hides the hero, and without it he is seen.
+    EXPECT_FALSE(e.enemy->foundPlayerCanAttack);
+    wall->setPosition({0, 1, 30});
+    w.step(3);
+    EXPECT_TRUE(e.enemy->foundPlayerCanAttack) << "sight stopped with the cone hidden";
+
+    // Shown again with the wall back in front: one frame, and the fan already stops at it.
+    wall->setPosition({0, 1, 3});
+    view.setActive(true);
+    w.step(1);
+    const std::vector<Vec3> shown = e.fov->viewMesh->vertices;
+    float farthest = 0;
+    for (size_t j = 1; j < shown.size(); ++j) farthest = std::max(farthest, shown[j].z);
+    EXPECT_LT(farthest, 3.f);
+    e.fov->DrawFieldOfView();
+    EXPECT_EQ(e.fov->viewMesh->vertices, shown);
+}
+
 }  // namespace
 }  // namespace kr::test

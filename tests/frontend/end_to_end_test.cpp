@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/settings_keys.h"
+#include "engine/audio/audio_source.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_system.h"
@@ -65,22 +66,34 @@ struct EndToEnd : ::testing::Test {
 
 TEST_F(EndToEnd, SetUpToLevelToShopAndBackByTapping) {
     EXPECT_EQ(engine->activeSceneIndex(), kSetUpScene);
+    // The music starts with the first screen and goes on through every load.
+    AudioSource* music = nullptr;
+    for (AudioSource* s : AudioSystem::liveIn(*engine))
+        if (s->clip == clips::musicLoop()) music = s;
+    ASSERT_NE(music, nullptr);
+    auto musicPlays = [&] { return music->live() && music->isPlaying(); };
+    EXPECT_TRUE(musicPlays());
     run(1.5f);
     ASSERT_EQ(engine->activeSceneIndex(), kLevelScene);
+    EXPECT_TRUE(musicPlays());
+    EXPECT_EQ(engine->masterVolume, 1.f);
     tap("AcceptGDPR");
     EXPECT_EQ(local->settings().getInt(keys::NeedToShowGDPR), 1);
 
     tap("ShopButton");
     ASSERT_EQ(engine->activeSceneIndex(), kShopScene);
+    EXPECT_TRUE(musicPlays());
     tap("Card0");
     tap("BackButton");
     ASSERT_EQ(engine->activeSceneIndex(), kLevelScene);
+    EXPECT_TRUE(musicPlays());
     EXPECT_NE(GameSetUpManager::Instance, nullptr);
 
     tap("SettingsButton");
     tap("SoundSwitch");
     tap("CloseSettings");
     EXPECT_EQ(local->settings().getInt(keys::Volume, 1), 0);
+    EXPECT_EQ(engine->masterVolume, 0.f) << "the switch silences the music with the rest";
     tap("PlayButton");
 
     std::vector<AnalyticsEvent> events = fileEvents();

@@ -60,6 +60,39 @@ std::vector<char> slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A player's machine in a folder: HOME, XDG_DATA_HOME and TMPDIR all inside it, and a saved
+// profile at level 50 with consent given.
+struct PlayerMachine {
+    std::string root = tempPath("kr-machine");
+    std::string home = root + "/home", xdg = root + "/xdg", tmp = root + "/tmp";
+    std::string profile = xdg + "/kickrun";
+    PlayerMachine() {
+        for (const std::string& d : {home, xdg, tmp}) std::filesystem::create_directories(d);
+        kr::SqliteSettingsStore store(profile);
+        store.setInt(kr::keys::Level, 50);
+        store.setInt(kr::keys::NeedToShowGDPR, 1);
+    }
+    ~PlayerMachine() { std::filesystem::remove_all(root); }
+    // Runs the game there without --data-dir, in the working folder `cwd` (default: root);
+    // `wrapper` goes before the binary (e.g. "timeout -s KILL 1").
+    int run(const std::string& args, const std::string& env = "", std::string cwd = "",
+            const std::string& wrapper = "") const {
+        if (cwd.empty()) cwd = root;
+        std::string cmd = "cd '" + cwd +
+                          "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                          "ASAN_OPTIONS=detect_leaks=0 HOME='" + home + "' XDG_DATA_HOME='" + xdg +
+                          "' TMPDIR='" + tmp + "' " + env + " " + wrapper + " '" + KICKRUN_BINARY +
+                          "' " + args + " >/dev/null 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int level() const { return kr::SqliteSettingsStore(profile).getInt(kr::keys::Level, -1); }
+    bool empty(const std::string& dir) const {
+        std::error_code ec;
+        return std::filesystem::is_empty(dir, ec) || !std::filesystem::exists(dir);
+    }
+};
+
 TEST_F(AppModes, HeadlessRunsItsFramesAndExits) { EXPECT_EQ(run("--headless --frames 5"), 0); }
 
 // The window mode (the default command), headless and screenshots, with no display and no sound
@@ -81,12 +114,29 @@ TEST_F(AppModes, EveryModeRunsWithoutADisplayOrSoundDevice) {
     EXPECT_EQ(std::string(png.begin(), png.begin() + 4), "\x89PNG");
 }
 
+// Asked for the game with nowhere to show it, both ways of asking say so in one line, name what
+// works without a display, and stop before anything is played or stored.
+TEST_F(AppModes, PlayingWithoutADisplaySaysWhatWorksInstead) {
+    for (std::string args : {"", "play", "play --level 3"}) {
+        SCOPED_TRACE(args);
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 2);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+        for (const char* named : {"--headless play --autoplay", "screenshot", "web build"})
+            EXPECT_NE(printed.find(named), std::string::npos) << named << " in: " << printed;
+        EXPECT_FALSE(std::filesystem::exists(dataDir() + "/analytics.jsonl"));
+    }
+}
+
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
     std::string a = tempPath("kr-shot-a") + ".png", b = tempPath("kr-shot-b") + ".png";
     std::remove(a.c_str());
     std::remove(b.c_str());
-    ASSERT_EQ(run("screenshot '" + a + "' --frames 20"), 0);
-    ASSERT_EQ(run("--screenshot '" + b + "' --frames 20"), 0);
+    // In play, where the enemies roam by the game's random source.
+    const std::string play = " --frames 130 --level 12 --tap 60:270,620 --tap 100:270,748";
+    ASSERT_EQ(run("screenshot '" + a + "'" + play), 0);
+    ASSERT_EQ(run("--screenshot '" + b + "'" + play), 0);
     auto pa = slurp(a), pb = slurp(b);
     std::filesystem::remove(a);
     std::filesystem::remove(b);
@@ -109,13 +159,61 @@ TEST_F(AppModes, ScreenshotOfALevelKeepsTheSavedLevel) {
     EXPECT_EQ(store.getInt(kr::keys::Level, -1), 4);
 }
 
+// Screenshots, headless frames and the built-in player, without --data-dir, on a machine with a
+// saved profile: the profile is not touched (not even its file), and the throwaway folder goes.
+TEST_F(AppModes, ToolRunsNeverTouchThePlayersProfile) {
+    PlayerMachine m;
+    auto before = slurp(m.profile + "/settings.db");
+    std::string shot = m.root + "/shot.png";
+    for (std::string args : {"screenshot '" + shot + "' --frames 30 --level 3 --tap 2:270,480",
+                             std::string("--headless --frames 30"),
+                             std::string("--headless play --autoplay --level 1 --levels 1")}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(m.run(args), 0);
+        EXPECT_EQ(m.level(), 50);
+        EXPECT_EQ(slurp(m.profile + "/settings.db"), before);
+        EXPECT_FALSE(std::filesystem::exists(m.profile + "/analytics.jsonl"));
+        EXPECT_TRUE(m.empty(m.tmp)) << "the throwaway folder was left behind";
+    }
+    EXPECT_GT(slurp(shot).size(), 100u);
+}
+
+// A screenshot killed halfway (a closed terminal) leaves the saved level as it was, whether the
+// run used a throwaway profile or was pointed at the player's folder.
+TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
+    PlayerMachine m;
+    for (std::string dataDir : {std::string(), "--data-dir '" + m.profile + "'"}) {
+        SCOPED_TRACE(dataDir);
+        std::string shot = m.root + "/never.png";
+        // timeout's own status for a killed command.
+        EXPECT_EQ(m.run(dataDir + " screenshot '" + shot + "' --frames 1000000 --level 3", "", "",
+                        "timeout -s KILL 1.5"),
+                  137);
+        EXPECT_EQ(m.level(), 50);
+    }
+}
+
+// Saved data goes to $XDG_DATA_HOME/kickrun only when that is absolute; a relative one would
+// move with the working folder, so HOME's folder is used instead.
+TEST_F(AppModes, ARelativeXdgDataHomeIsIgnored) {
+    PlayerMachine m;
+    std::filesystem::create_directories(m.root + "/work");
+    EXPECT_EQ(m.run("--frames 3", "XDG_DATA_HOME=rel", m.root + "/work"), 0);
+    EXPECT_FALSE(std::filesystem::exists(m.root + "/work/rel"));
+    EXPECT_TRUE(std::filesystem::exists(m.home + "/.local/share/kickrun/settings.db"));
+}
+
 TEST_F(AppModes, BadArgumentsGetAMessageNotACrash) {
+    EXPECT_EQ(run("--data-dir '' --headless --frames 1"), 2);
+    EXPECT_EQ(run("--data-dir= --headless --frames 1"), 2);
+    EXPECT_EQ(run("--data-dir relative/folder --headless --frames 1"), 2);
     EXPECT_EQ(run("--headless --frames lots"), 2);
     EXPECT_EQ(run("--headless --frames -3"), 2);
     EXPECT_EQ(run("screenshot"), 2);
     EXPECT_EQ(run("screenshot x.png --frames 0"), 2);
     EXPECT_EQ(run("screenshot x.png --level -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3"), 2);
+    EXPECT_EQ(run("screenshot x.png --seed -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
     EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "engine/scene/engine.h"
+#include "platform/gl_window.h"
 #include "tests/render/offscreen_gl.h"
 
 using namespace kr;
@@ -95,6 +97,29 @@ TEST_F(GameLoopTest, RunsSilentWithoutAnAudioDevice) {
         unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(engine.time.frameCount(), 3u);
+}
+
+// Vertical sync: adaptive where offered, else plain, else none; never left half set.
+TEST(SwapInterval, TakesTheBestSyncTheDisplayOffers) {
+    struct Case {
+        std::vector<int> offered;
+        int chosen;
+        std::vector<int> asked;
+    };
+    const Case cases[] = {
+        {{-1, 1, 0}, -1, {-1}},
+        {{1, 0}, 1, {-1, 1}},
+        {{0}, 0, {-1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> asked;
+        int chosen = platform::chooseSwapInterval([&](int interval) {
+            asked.push_back(interval);
+            return std::find(c.offered.begin(), c.offered.end(), interval) != c.offered.end();
+        });
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 
 TEST(HeadlessLoop, StepsWithAFixedFrameTime) {

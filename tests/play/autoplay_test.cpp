@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/settings_keys.h"
 #include "services/settings_store.h"
+#include "tests/platform/wav_file.h"
+#include "tests/services/temp_dir.h"
 
 namespace kr::test {
 namespace {
@@ -62,13 +67,70 @@ TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     fs::remove_all(dir);
 }
 
+// Seconds of the file with sound in them (their level above -50 dB full scale).
+int secondsWithSound(const WavFile& w) {
+    const size_t perSecond = size_t(w.rate) * size_t(w.channels);
+    int heard = 0;
+    for (size_t at = 0; at + perSecond <= w.samples.size(); at += perSecond) {
+        double sum = 0;
+        for (size_t i = at; i < at + perSecond; ++i) sum += double(w.samples[i]) * w.samples[i];
+        heard += std::sqrt(sum / double(perSecond)) > 0.00316;
+    }
+    return heard;
+}
+
+// Five levels as they would be heard: music all the way (menus and results included), kicks,
+// coins, shots and stings over it, and nothing at or above full scale.
+TEST(Autoplay, TheSoundOfFiveLevelsNeverClipsAndTheMusicNeverStops) {
+    TempDir dir;
+    const std::string file = dir.file("run.wav");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 5 --audio-out " + file);
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(has(r, "5 won"));
+    WavFile w = readWav(file);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100);
+    const int seconds = int(w.frames() / size_t(w.rate));
+    ASSERT_GT(seconds, 20) << "five levels with their menus and result screens";
+    float peak = 0;
+    for (float v : w.samples) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.99f);
+    EXPECT_GT(peak, 0.3f) << "the kicks are heard";
+    EXPECT_GE(secondsWithSound(w), int(std::ceil(0.9 * seconds)));
+}
+
+// Sound switched off in the settings: the recording is silent, music included.
+TEST(Autoplay, TheVolumeSwitchSilencesTheRecording) {
+    TempDir dir;
+    {
+        SqliteSettingsStore store(dir.path(), {});
+        store.setInt(keys::Volume, 0);
+    }
+    const std::string file = dir.file("quiet.wav");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --audio-out " + file);
+    ASSERT_EQ(r.exitCode, 0);
+    WavFile w = readWav(file);
+    ASSERT_TRUE(w.ok);
+    ASSERT_GT(w.frames(), size_t(w.rate));
+    for (float v : w.samples) ASSERT_EQ(v, 0.f);
+}
+
 TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
     for (const char* args :
          {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
-          "--headless play --autoplay --levels x", "--headless play --autoplay --bogus"}) {
+          "--headless play --autoplay --levels x", "--headless play --autoplay --bogus",
+          "--headless play --autoplay --audio-out", "play --audio-out x.wav"}) {
         CommandRun r = kickrun(args);
         EXPECT_EQ(r.exitCode, 2) << args;
     }
+    TempDir dir;
+    EXPECT_EQ(kickrun("--headless --data-dir " + dir.path() + " play --autoplay --audio-out " +
+                      dir.file("no/such/folder/x.wav"))
+                  .exitCode,
+              1);
 }
 
 }  // namespace

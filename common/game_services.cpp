@@ -1,4 +1,4 @@
-#include "level/game_services.h"
+#include "common/game_services.h"
 
 #include "core/random.h"
 #include "engine/scene/engine.h"

@@ -1,0 +1,33 @@
+#pragma once
+// Many rays through one small box (a view cone's fan): the colliders that can be hit are
+// gathered once by one broadphase box query, and every ray is then tested against only them.
+// Each ray gives exactly the hit PhysicsWorld::raycast gives for it.
+#include <cstdint>
+#include <memory>
+
+#include "engine/physics/physics_world.h"
+
+namespace kr {
+
+class RayFan {
+  public:
+    RayFan();
+    ~RayFan();
+    RayFan(const RayFan&) = delete;
+    RayFan& operator=(const RayFan&) = delete;
+
+    // Gathers the solid colliders on `layerMask` whose bounds meet the box lo..hi.
+    void gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask);
+    // Closest solid hit on `layerMask`, as PhysicsWorld::raycast. A ray that leaves the box, a
+    // mask outside the gathered one, or a scene moved since the gathering goes to the world.
+    bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask);
+    // Forgets the candidates (they point into the world's records).
+    void clear();
+    size_t candidateCount() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kr

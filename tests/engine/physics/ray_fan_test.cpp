@@ -1,0 +1,166 @@
+// The ray fan against single rays: every ray a fan answers must give exactly the hit the world's
+// own ray query gives, on every template of the game and on a whole level.
+#include "engine/physics/ray_fan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "enemies/FieldOfView.h"
+#include "engine/physics/layers.h"
+#include "engine/render/mesh.h"
+#include "scenes/enemy_templates.h"
+#include "scenes/floor_templates.h"
+#include "scenes/parkour_templates.h"
+#include "scenes/tree_templates.h"
+#include "tests/level/level_fixture.h"
+#include "tests/play/play_world.h"
+
+namespace kr::test {
+namespace {
+
+constexpr uint32_t kConeMask = FieldOfView::kConeObstacleMask;
+
+// Casts the rays of a cone at `foot` (every half degree, at both sight heights, full reach and
+// a shorter one, on the cone mask and on the parkour layer alone) through a fan and one by
+// one; returns how many hit, and fails on the first ray where the two differ.
+int compareFan(PhysicsWorld& world, Vec3 foot, float reach, const std::string& where) {
+    RayFan fan;
+    const float pad = reach + 0.01f;
+    fan.gather(world, foot + Vec3(-pad, FieldOfView::kSightLow - 0.01f, -pad),
+               foot + Vec3(pad, FieldOfView::kSightHigh + 0.01f, pad), kConeMask);
+    int hits = 0;
+    for (int step = 0; step < 720; ++step) {
+        const float yaw = float(step) * 0.5f * kDegToRad;
+        const Vec3 dir{std::sin(yaw), 0, std::cos(yaw)};
+        for (float lift : {FieldOfView::kSightLow, FieldOfView::kSightHigh})
+            for (float length : {reach, reach * 0.4f})
+                for (uint32_t mask : {kConeMask, layerBit(8)}) {
+                    const Vec3 from = foot + Vec3(0, lift, 0);
+                    RaycastHit one, many;
+                    const bool a = world.raycast(from, dir, length, &one, mask);
+                    const bool b = fan.raycast(from, dir, length, &many, mask);
+                    const std::string ray = where + " yaw " + std::to_string(step * 0.5f) +
+                                            " lift " + std::to_string(lift) + " length " +
+                                            std::to_string(length) + " mask " +
+                                            std::to_string(mask);
+                    EXPECT_EQ(a, b) << ray;
+                    if (a != b) return -1;
+                    if (!a) continue;
+                    ++hits;
+                    EXPECT_EQ(one.distance, many.distance) << ray;
+                    EXPECT_EQ(one.collider, many.collider) << ray;
+                    EXPECT_EQ(one.point.x, many.point.x) << ray;
+                    EXPECT_EQ(one.point.z, many.point.z) << ray;
+                    EXPECT_EQ(one.normal.x, many.normal.x) << ray;
+                    EXPECT_EQ(one.normal.z, many.normal.z) << ray;
+                    if (one.distance != many.distance || one.collider != many.collider) return -1;
+                }
+    }
+    return hits;
+}
+
+TEST(RayFan, GivesTheSingleRayHitsAroundEveryTemplate) {
+    std::vector<std::pair<std::string, Template>> all;
+    for (const Template& t : parkourTemplates()) all.push_back({"parkour " + t.name, t});
+    for (const Template& t : treeTemplates()) all.push_back({"tree " + t.name, t});
+    for (const Template& t : floorTemplates()) all.push_back({"floor " + t.name, t});
+    for (const Template& t : enemyTemplates()) all.push_back({"enemy " + t.name, t});
+    ASSERT_GE(all.size(), 8u);
+    for (const auto& [name, t] : all) {
+        PlayWorld w([&](Scene& s, PlayWorld&) {
+            // At its own height, moved and turned a little so its boxes are not aligned with
+            // the rays.
+            SceneObject& o = s.spawn(t);
+            o.setPosition({0.4f, o.position().y, 0.3f});
+            o.setEulerAngles({0, 17, 0});
+        });
+        w.hero->setPosition({0, 0, -30});
+        w.step(2);
+        int hits = 0;
+        // Watched from every side, from close by and from the edge of a cone's reach, and
+        // from inside its bounds.
+        for (Vec3 foot : {Vec3{0, 0, -4}, Vec3{3, 0, 2}, Vec3{-2.5f, 0, -1}, Vec3{0.2f, 0, 5.5f},
+                          Vec3{0.4f, 0, 0.3f}}) {
+            const int n = compareFan(w.physics(), foot, 6.5f, name);
+            ASSERT_GE(n, 0) << name;
+            hits += n;
+        }
+        // Something of each template blocks a cone: a fan that agreed only on misses would
+        // prove nothing.
+        if (name.rfind("enemy", 0) != 0) EXPECT_GT(hits, 0) << name;
+    }
+}
+
+TEST(RayFan, RaysLeavingTheGatheredBoxOrMovedObjectsGoToTheWorld) {
+    SceneObject* wall = nullptr;
+    PlayWorld w([&](Scene& s, PlayWorld& pw) {
+        wall = &pw.box(s, "Wall", {0, 1, 3}, {4, 2, 0.3f});
+        wall->layer = 4;
+    });
+    RayFan fan;
+    fan.gather(w.physics(), {-1, 0, -1}, {1, 2, 1}, kConeMask);
+    EXPECT_EQ(fan.candidateCount(), 0u);
+    RaycastHit hit;
+    // Out of the box: the world answers, and it sees the wall.
+    ASSERT_TRUE(fan.raycast({0, 0.5f, 0}, {0, 0, 1}, 5, &hit, kConeMask));
+    EXPECT_NEAR(hit.distance, 2.85f, 1e-4f);
+    // Gathered around the wall, then the wall moves away: the fan does not answer from the
+    // old candidates.
+    fan.gather(w.physics(), {-5, 0, -5}, {5, 2, 5}, kConeMask);
+    EXPECT_EQ(fan.candidateCount(), 1u);
+    wall->setPosition({0, 1, 30});
+    EXPECT_FALSE(fan.raycast({0, 0.5f, 0}, {0, 0, 1}, 4, &hit, kConeMask));
+    // Triggers and layers outside the mask are never candidates.
+    wall->setPosition({0, 1, 3});
+    wall->layer = 2;
+    w.step();
+    fan.gather(w.physics(), {-5, 0, -5}, {5, 2, 5}, kConeMask);
+    EXPECT_EQ(fan.candidateCount(), 0u);
+}
+
+using RayFanLevel = LevelFixture;
+
+TEST_F(RayFanLevel, GivesTheSingleRayHitsForEveryConeOfAWholeLevel) {
+    GameManager& g = load(50);
+    g.StartGame();
+    run(2);  // the enemies roam off their start points
+    int hits = 0, cones = 0;
+    for (FieldOfView* fov : scene().findComponents<FieldOfView>()) {
+        const int n = compareFan(scene().system<PhysicsWorld>(), fov->object().position(),
+                                 fov->viewRadius, fov->object().name);
+        ASSERT_GE(n, 0);
+        hits += n;
+        ++cones;
+    }
+    EXPECT_GE(cones, 10);
+    EXPECT_GT(hits, 1000);
+}
+
+// The drawn fan, built from the gathered candidates, holds the point every single ray of the
+// cone gives.
+TEST_F(RayFanLevel, EveryConeMeshHoldsTheSingleRayRimPoints) {
+    GameManager& g = load(50);
+    g.StartGame();
+    run(1);
+    for (FieldOfView* fov : scene().findComponents<FieldOfView>()) {
+        fov->DrawFieldOfView();
+        const Mesh& mesh = *fov->viewMesh;
+        const Mat4 toWorld = fov->object().localToWorldMatrix();
+        const int stepCount = int(std::nearbyint(fov->viewAngle * fov->meshResolution));
+        const float yaw = fov->object().eulerAngles().y;
+        for (int i = 0; i <= stepCount; ++i) {
+            const ViewCastInfo ray = fov->ViewCast(yaw - fov->viewAngle * 0.5f +
+                                                   fov->viewAngle / float(stepCount) * float(i));
+            bool found = false;
+            for (size_t v = 1; v < mesh.vertices.size() && !found; ++v)
+                found = distance(toWorld.transformPoint(mesh.vertices[v]), ray.point) < 1e-4f;
+            EXPECT_TRUE(found) << fov->object().name << " ray " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr::test
