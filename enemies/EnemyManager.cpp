@@ -106,11 +106,7 @@ void EnemyManager::onPhysicsStep() {
     if (isDead || !foundPlayerCanAttack) return;
     SceneObject* h = hero();
     if (!h) return;
-    RaycastHit hit;
-    const int parkour = layers::nameToLayer("Parkour");
-    const uint32_t mask = parkour >= 0 ? layerBit(parkour) : 0u;
-    const bool blocked = mask && scene().system<PhysicsWorld>().linecast(object().position(),
-                                                                         h->position(), &hit, mask);
+    const bool blocked = parkourBetween(*h);
     const bool agentOn = agent && agent->enabled();
     if (blocked) {
         if (!shouldRun && agentOn) agent->setStopped(false);
@@ -123,6 +119,21 @@ void EnemyManager::onPhysicsStep() {
         shouldRun = false;
         setAnimBool("isRunning", false);
     }
+}
+
+bool EnemyManager::parkourBetween(const SceneObject& h) {
+    const int parkour = layers::nameToLayer("Parkour");
+    if (parkour < 0) return false;
+    // Between the two bodies at the sight heights, not along the floor between the feet: a
+    // raised slide bar stands in the way as a low flip box does.
+    PhysicsWorld& physics = scene().system<PhysicsWorld>();
+    RaycastHit hit;
+    for (float lift : {FieldOfView::kSightLow, FieldOfView::kSightHigh}) {
+        const Vec3 up{0, lift, 0};
+        if (physics.linecast(object().position() + up, h.position() + up, &hit, layerBit(parkour)))
+            return true;
+    }
+    return false;
 }
 
 void EnemyManager::RotateTowards(Vec3 target) {
@@ -192,6 +203,7 @@ void EnemyManager::onContactBegin(const Contact& contact) {
 void EnemyManager::die(const Contact& contact) {
     isDead = true;
     show(viewObject, false);
+    show(KickVolume, false);
     for (auto* fov : object().getComponents<FieldOfView>()) fov->setEnabled(false);
     setAnimBool("isDead", true);
     if (agent) agent->setEnabled(false);
@@ -244,6 +256,7 @@ void EnemyManager::ResetPlayer() {
         rb->setConstraints(constraints::kFreezeAll);
     }
     show(RagDollBody, false);
+    show(KickVolume, true);
     auto capsules = object().getComponents<CapsuleCollider>();
     if (capsules.size() > 1) capsules[1]->setEnabled(true);
     if (animator) animator->setEnabled(true);

@@ -47,6 +47,8 @@ class EnemyManager : public Component {
     int EnemyType = 0;
     bool angryEnemy = false;
     bool foundPlayerCanAttack = false;
+    // The trigger the hero kicks from (tag containing "Enemy"); off while the enemy lies dead.
+    SceneObject* KickVolume = nullptr;
 
     void onCreate() override;
     void onFrame() override;
@@ -69,6 +71,7 @@ class EnemyManager : public Component {
 
   private:
     void die(const Contact& contact);
+    bool parkourBetween(const SceneObject& hero);
     void setAnimBool(const char* name, bool value);
     SceneObject* hero() const;
 };

@@ -1,6 +1,8 @@
 #include "platform/gl_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #include "engine/render/camera.h"
 #include "engine/render/figure_renderer.h"
@@ -33,16 +35,73 @@ struct GlRenderer::Frame {
     Mat4 viewProj;
     Mat4 view;
     Vec3 camPos, camRight, camUp;
-    std::vector<std::pair<float, MeshRenderer*>> opaque;  // with the view depth
-    std::vector<FigureRenderer*> figures;
+    float planes[6][4];  // the view's sides: a point p is inside when n.p + d >= 0 for all
+    struct Opaque {
+        float depth;
+        MeshRenderer* renderer;
+        GpuMesh* mesh;
+        Mat4 model;
+        Vec3 lo, hi;  // world bounds
+    };
+    std::vector<Opaque> opaque;
+    std::vector<FigureRenderer*> figures;  // in view
     struct Translucent {
         float depth;
         RenderComponent* item;
+        size_t draw = 0;  // a lit mesh's entry in `translucentDraws`
     };
     std::vector<Translucent> translucent;
-    std::vector<float> blobs;  // x, y, z, radius
+    std::vector<float> blobs;        // x, y, z, radius
+    std::vector<float> figureBlobs;  // the figures' shadows, after the meshes' in `blobs`
+    std::vector<LitDraw> figureDraws, translucentDraws;
+
     float depthOf(Vec3 p) const { return -view.transformPoint(p).z; }
+    void setPlanes() {
+        const Mat4& m = viewProj;
+        for (int i = 0; i < 3; ++i)
+            for (int side = 0; side < 2; ++side) {
+                float* p = planes[i * 2 + side];
+                const float sign = side ? -1.f : 1.f;
+                for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + sign * m.at(i, c);
+            }
+    }
+    // False only when the box lies wholly outside one side of the view.
+    bool boxInView(Vec3 lo, Vec3 hi) const {
+        for (const float* p : planes) {
+            const float x = p[0] >= 0 ? hi.x : lo.x, y = p[1] >= 0 ? hi.y : lo.y,
+                        z = p[2] >= 0 ? hi.z : lo.z;
+            if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0) return false;
+        }
+        return true;
+    }
+    bool sphereInView(Vec3 c, float r) const {
+        for (const float* p : planes) {
+            const float n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r * n) return false;
+        }
+        return true;
+    }
 };
+
+namespace {
+
+// World bounds of the local box lo..hi under `model`.
+void worldBounds(const Mat4& model, Vec3 lo, Vec3 hi, Vec3* outLo, Vec3* outHi) {
+    Vec3 a{1e30f, 1e30f, 1e30f}, b{-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        Vec3 w = model.transformPoint(c);
+        a = {std::min(a.x, w.x), std::min(a.y, w.y), std::min(a.z, w.z)};
+        b = {std::max(b.x, w.x), std::max(b.y, w.y), std::max(b.z, w.z)};
+    }
+    *outLo = a;
+    *outHi = b;
+}
+
+// A figure stays within this many body units of its waist, whatever its pose or costume.
+constexpr float kFigureReach = 2.5f;
+
+}  // namespace
 
 GlRenderer::~GlRenderer() { shutdown(); }
 
@@ -53,17 +112,15 @@ bool GlRenderer::init(std::string* error) {
         lit_.destroy();
         return false;
     }
-    litModel_ = lit_.uniform("uModel");
     litViewProj_ = lit_.uniform("uViewProj");
-    litColor_ = lit_.uniform("uColor");
     litCamPos_ = lit_.uniform("uCamPos");
     litLight_ = lit_.uniform("uLight");
-    litRim_ = lit_.uniform("uRim");
     litBlobs_ = lit_.uniform("uBlobs");
     litBlobCount_ = lit_.uniform("uBlobCount");
     flatViewProj_ = flat_.uniform("uViewProj");
     flatShape_ = flat_.uniform("uShape");
 
+    glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &flatVao_);
     glGenBuffers(1, &flatVbo_);
     glBindVertexArray(flatVao_);
@@ -91,6 +148,7 @@ void GlRenderer::shutdown() {
     figureMeshes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
+    glDeleteBuffers(1, &instanceVbo_);
     lit_.destroy();
     flat_.destroy();
     ready_ = false;
@@ -111,6 +169,11 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), (void*)0);
+        // The per-instance attributes; drawLit points them into the instance buffer.
+        for (GLuint a = 1; a <= 6; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     } else {
         glBindVertexArray(g.vao);
@@ -164,10 +227,34 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                 case RenderKind::Mesh: {
                     auto* mr = static_cast<MeshRenderer*>(rc);
                     if (!mr->mesh || !mr->sharedMaterial) break;
-                    if (mr->sharedMaterial->translucent())
+                    if (mr->opacity <= 0.f) break;
+                    const bool translucent =
+                        mr->sharedMaterial->translucent() || mr->opacity < 1.f;
+                    // Characters' shadows fall whether or not they are in view.
+                    if (!translucent && mr->blobShadow > 0) {
+                        Vec3 p = o.position();
+                        f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
+                    }
+                    const Mat4 model = o.localToWorldMatrix();
+                    Vec3 lo, hi;
+                    GpuMesh* g = nullptr;
+                    if (translucent && isGroundMark(*mr)) {
+                        // Rebuilt every frame and streamed: no buffer of its own.
+                        if (mr->mesh->indices.empty()) break;
+                        worldBounds(model, mr->mesh->boundsMin(), mr->mesh->boundsMax(), &lo, &hi);
+                    } else {
+                        g = upload(mr->mesh);
+                        if (!g) break;
+                        worldBounds(model, g->lo, g->hi, &lo, &hi);
+                    }
+                    if (options_.cull && !f.boxInView(lo, hi)) {
+                        ++stats_.culled;
+                        break;
+                    }
+                    if (translucent)
                         f.translucent.push_back({f.depthOf(o.position()), rc});
                     else
-                        f.opaque.push_back({f.depthOf(o.position()), mr});
+                        f.opaque.push_back({f.depthOf(o.position()), mr, g, model, lo, hi});
                     break;
                 }
                 case RenderKind::Sprite:
@@ -182,95 +269,178 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
                     break;
                 }
-                case RenderKind::Figure:
-                    f.figures.push_back(static_cast<FigureRenderer*>(rc));
+                case RenderKind::Figure: {
+                    auto* fr = static_cast<FigureRenderer*>(rc);
+                    const Vec3 p = o.position(), s = o.lossyScale();
+                    const float size = fr->scale * std::max({s.x, s.y, s.z});
+                    if (fr->shadowRadius > 0)
+                        f.figureBlobs.insert(
+                            f.figureBlobs.end(),
+                            {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
+                    if (!options_.cull ||
+                        f.sphereInView(p + Vec3(0, 0.9f * size, 0), kFigureReach * size))
+                        f.figures.push_back(fr);
+                    else
+                        ++stats_.culled;
                     break;
+                }
             }
         }
     }
 }
 
-void GlRenderer::drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model,
-                          const float color[4], float rim) {
-    GpuMesh* g = upload(mesh);
-    if (!g) return;
-    if (mesh->closed)
-        glEnable(GL_CULL_FACE);
-    else
-        glDisable(GL_CULL_FACE);
-    glUniformMatrix4fv(litModel_, 1, GL_FALSE, model.m);
-    glUniform4fv(litColor_, 1, color);
-    selectBlobs(*g, model);
-    glUniform1f(litRim_, rim);
-    glBindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-    stats_.triangles += uint64_t(g->count / 3);
+void GlRenderer::gatherShadows(Frame& f) {
+    f.blobs.insert(f.blobs.end(), f.figureBlobs.begin(), f.figureBlobs.end());
 }
 
-void GlRenderer::selectBlobs(const GpuMesh& g, const Mat4& model) {
+void GlRenderer::blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const {
     // Only the shadows that can fall on this mesh go to the shader: a loop over every
     // character for every pixel halves the frame rate of a software rasteriser.
-    nearBlobs_.clear();
-    if (blobs_ && !blobs_->empty()) {
-        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        for (int i = 0; i < 8; ++i) {
-            Vec3 c{i & 1 ? g.hi.x : g.lo.x, i & 2 ? g.hi.y : g.lo.y, i & 4 ? g.hi.z : g.lo.z};
-            Vec3 w = model.transformPoint(c);
-            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
-            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
-        }
-        const auto& b = *blobs_;
-        for (size_t i = 0; i + 3 < b.size() && nearBlobs_.size() < 4 * size_t(shaders::kMaxBlobs);
-             i += 4) {
-            float x = b[i], y = b[i + 1], z = b[i + 2], r = b[i + 3];
-            if (x + r < lo.x || x - r > hi.x || z + r < lo.z || z - r > hi.z) continue;
-            if (y + 0.15f < lo.y || y - 4.f > hi.y) continue;  // the shader's reach below the feet
-            nearBlobs_.insert(nearBlobs_.end(), {x, y, z, r});
-        }
+    out.clear();
+    const auto& b = f.blobs;
+    for (size_t i = 0; i + 3 < b.size() && out.size() < 4 * size_t(shaders::kMaxBlobs); i += 4) {
+        float x = b[i], y = b[i + 1], z = b[i + 2], r = b[i + 3];
+        if (x + r < lo.x || x - r > hi.x || z + r < lo.z || z - r > hi.z) continue;
+        if (y + 0.15f < lo.y || y - 4.f > hi.y) continue;  // the shader's reach below the feet
+        out.insert(out.end(), {x, y, z, r});
     }
-    auto count = GLint(nearBlobs_.size() / 4);
-    if (count == 0 && lastBlobCount_ == 0) return;
-    glUniform1i(litBlobCount_, count);
-    if (count) glUniform4fv(litBlobs_, count, nearBlobs_.data());
-    lastBlobCount_ = count;
 }
 
-void GlRenderer::drawFigure(const FigureRenderer& fr) {
-    Mat4 joints[kJointCount];
-    fr.jointMatrices(joints);
-    float body[4], piece[4];
-    toFloats(fr.bodyMaterial ? fr.bodyMaterial->color : Color::white(), body);
-    body[3] = 1;
-    // The whole body as one mesh in world space: one draw instead of one per block.
-    // A buffer per figure of the frame: refilling one buffer that a queued draw still reads
-    // would make the driver wait for that draw.
-    if (figuresDrawn_ >= figureMeshes_.size()) {
-        figureMeshes_.push_back(std::make_shared<Mesh>());
-        figureMeshes_.back()->closed = true;
-    }
-    const auto& mesh = figureMeshes_[figuresDrawn_++];
-    Mesh& all = *mesh;
-    all.vertices.clear();
-    all.indices.clear();
-    for (const auto& part : FigureRenderer::bodyParts()) {
-        Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-        const Mesh& block = part.round ? *Mesh::sphere() : *Mesh::box();
-        auto base = uint32_t(all.vertices.size());
-        for (Vec3 v : block.vertices) all.vertices.push_back(m.transformPoint(v));
-        for (uint32_t i : block.indices) all.indices.push_back(base + i);
-    }
-    all.markChanged();
-    drawMesh(mesh, Mat4{}, body, 1.f);
-    for (const auto& p : fr.pieces) {
-        if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
-        const float* color = body;
-        if (p.material) {
-            toFloats(p.material->color, piece);
-            piece[3] = 1;
-            color = piece;
+size_t GlRenderer::addInstance(const Mat4& model, const Color& color, float rim) {
+    Instance in;
+    std::copy(model.m, model.m + 16, in.model);
+    toFloats(color, in.color);
+    in.rim = rim;
+    instances_.push_back(in);
+    return instances_.size() - 1;
+}
+
+void GlRenderer::planFigures(Frame& f) {
+    // The whole body as one mesh in world space: one draw instead of one per block. Built and
+    // uploaded only for the figures in view. A buffer per figure of the frame: refilling one
+    // buffer that a queued draw still reads would make the driver wait for that draw.
+    figuresDrawn_ = 0;
+    std::vector<float> near;
+    for (FigureRenderer* fr : f.figures) {
+        Mat4 joints[kJointCount];
+        fr->jointMatrices(joints);
+        Color body = fr->bodyMaterial ? fr->bodyMaterial->color : Color::white();
+        body.a = 1;
+        if (figuresDrawn_ >= figureMeshes_.size()) {
+            figureMeshes_.push_back(std::make_shared<Mesh>());
+            figureMeshes_.back()->closed = true;
         }
-        drawMesh(p.mesh, joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale), color, 1.f);
+        const auto& mesh = figureMeshes_[figuresDrawn_++];
+        Mesh& all = *mesh;
+        all.vertices.clear();
+        all.indices.clear();
+        for (const auto& part : FigureRenderer::bodyParts()) {
+            Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
+            const Mesh& block = part.round ? *Mesh::sphere() : *Mesh::box();
+            auto base = uint32_t(all.vertices.size());
+            for (Vec3 v : block.vertices) all.vertices.push_back(m.transformPoint(v));
+            for (uint32_t i : block.indices) all.indices.push_back(base + i);
+        }
+        all.markChanged();
+        auto lit = [&](const std::shared_ptr<Mesh>& m, const Mat4& model, Color color) {
+            GpuMesh* g = upload(m);
+            if (!g) return;
+            Vec3 lo, hi;
+            worldBounds(model, g->lo, g->hi, &lo, &hi);
+            blobsNear(f, lo, hi, near);
+            f.figureDraws.push_back({g, m->closed, addInstance(model, color, 1.f), 1, near});
+        };
+        lit(mesh, Mat4{}, body);
+        for (const auto& p : fr->pieces) {
+            if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
+            Color color = body;
+            if (p.material) {
+                color = p.material->color;
+                color.a = 1;
+            }
+            lit(p.mesh, joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale), color);
+        }
+        ++stats_.opaque;
+    }
+}
+
+void GlRenderer::planOpaque(Frame& f) {
+    // Near to far, so hidden pixels fail the depth test before shading.
+    std::stable_sort(f.opaque.begin(), f.opaque.end(),
+                     [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    // Renderers of one mesh in one colour share a draw, the nearest group first. Each draw
+    // carries the shadows that can fall on any of its instances (a pixel out of a shadow's
+    // reach is not changed by it), up to the shader's limit.
+    struct Group {
+        GpuMesh* mesh;
+        bool closed;
+        Color color;
+        float rim;
+        std::vector<size_t> members;  // into f.opaque, near to far
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < f.opaque.size(); ++i) {
+        const Frame::Opaque& o = f.opaque[i];
+        Color color = o.renderer->sharedMaterial->color;
+        color.a = 1;
+        const float rim = o.renderer->blobShadow > 0 ? 1.f : 0.f;
+        const bool closed = o.renderer->mesh->closed;
+        auto same = [&](const Group& g) {
+            return g.mesh == o.mesh && g.closed == closed && g.rim == rim && g.color.r == color.r &&
+                   g.color.g == color.g && g.color.b == color.b;
+        };
+        auto it =
+            options_.instance ? std::find_if(groups.begin(), groups.end(), same) : groups.end();
+        if (it == groups.end()) {
+            groups.push_back({o.mesh, closed, color, rim, {}});
+            it = groups.end() - 1;
+        }
+        it->members.push_back(i);
+    }
+    std::vector<float> near, merged;
+    std::vector<size_t> shaded;
+    for (const Group& g : groups) {
+        // First every instance no shadow reaches, in one draw without the shadow loop.
+        size_t first = instances_.size();
+        shaded.clear();
+        for (size_t i : g.members) {
+            const Frame::Opaque& o = f.opaque[i];
+            blobsNear(f, o.lo, o.hi, near);
+            if (!near.empty()) {
+                shaded.push_back(i);
+                continue;
+            }
+            addInstance(o.model, g.color, g.rim);
+        }
+        if (instances_.size() > first)
+            opaqueDraws_.push_back({g.mesh, g.closed, first, instances_.size() - first, {}});
+        // Then the others, gathered while their shadows together fit the shader.
+        merged.clear();
+        first = instances_.size();
+        for (size_t i : shaded) {
+            const Frame::Opaque& o = f.opaque[i];
+            blobsNear(f, o.lo, o.hi, near);
+            std::vector<float> joined = merged;
+            for (size_t k = 0; k < near.size(); k += 4) {
+                bool have = false;
+                for (size_t m = 0; m < joined.size() && !have; m += 4)
+                    have = std::equal(near.begin() + long(k), near.begin() + long(k) + 4,
+                                      joined.begin() + long(m));
+                if (!have)
+                    joined.insert(joined.end(), near.begin() + long(k), near.begin() + long(k) + 4);
+            }
+            if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && instances_.size() > first) {
+                opaqueDraws_.push_back(
+                    {g.mesh, g.closed, first, instances_.size() - first, merged});
+                first = instances_.size();
+                joined = near;
+            }
+            merged = std::move(joined);
+            addInstance(o.model, g.color, g.rim);
+        }
+        if (instances_.size() > first)
+            opaqueDraws_.push_back({g.mesh, g.closed, first, instances_.size() - first, merged});
+        stats_.opaque += int(g.members.size());
     }
 }
 
@@ -317,6 +487,30 @@ void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
     }
 }
 
+bool GlRenderer::isGroundMark(const MeshRenderer& mr) const {
+    return options_.flatGroundMarks && mr.flatOnGround;
+}
+
+void GlRenderer::addGroundMark(const MeshRenderer& mr) {
+    // Lit as facing straight up without shadows: the colour is the same for every pixel.
+    const Mesh& mesh = *mr.mesh;
+    Color k = mr.sharedMaterial->color;
+    const float light = shaders::upFacingLight(kLight.y);
+    k.r *= light;
+    k.g *= light;
+    k.b *= light;
+    const Mat4 model = mr.object().localToWorldMatrix();
+    const auto n = uint32_t(mesh.vertices.size());
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (a >= n || b >= n || c >= n) continue;  // would read outside the mesh
+        for (uint32_t v : {a, b, c}) {
+            const Vec3 p = model.transformPoint(mesh.vertices[v]);
+            scratch_.push_back({p.x, p.y, p.z, 0, 0, k.r, k.g, k.b, k.a});
+        }
+    }
+}
+
 void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
     if (verts.empty()) return;
     glBindVertexArray(flatVao_);
@@ -330,15 +524,48 @@ void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int
         mode == GL_TRIANGLES ? verts.size() / 3 : (verts.size() >= 2 ? verts.size() - 2 : 0);
 }
 
-void GlRenderer::render(Engine& engine, int width, int height) {
-    stats_ = {};
-    if (!ready_ || width <= 0 || height <= 0) return;
+void GlRenderer::uploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances_.size() * sizeof(Instance)),
+                 instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
+}
+
+void GlRenderer::drawLit(const LitDraw& d) {
+    if (d.closed)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    auto count = GLint(d.blobs.size() / 4);
+    if (count != 0 || lastBlobCount_ != 0) {
+        glUniform1i(litBlobCount_, count);
+        if (count) glUniform4fv(litBlobs_, count, d.blobs.data());
+        lastBlobCount_ = count;
+    }
+    glBindVertexArray(d.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const auto stride = GLsizei(sizeof(Instance));
+    const size_t base = d.first * sizeof(Instance);
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(1 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                              (void*)(base + offsetof(Instance, model) + col * 4 * sizeof(float)));
+    glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(base + offsetof(Instance, color)));
+    glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride,
+                          (void*)(base + offsetof(Instance, rim)));
+    glDrawElementsInstanced(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr,
+                            GLsizei(d.count));
+    ++stats_.drawCalls;
+    stats_.triangles += uint64_t(d.mesh->count / 3) * d.count;
+}
+
+Camera* GlRenderer::beginFrame(Engine& engine, int width, int height) {
     ++frame_;
+    instances_.clear();
+    opaqueDraws_.clear();
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-
     Camera* camera =
         engine.hasActiveScene() ? engine.activeScene().mainCameraComponent<Camera>() : nullptr;
     if (camera && !(camera->live())) camera = nullptr;
@@ -346,30 +573,20 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glClearDepthf(1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera) return;
+    return camera;
+}
 
-    Frame f;
-    const SceneObject& camObj = camera->object();
-    f.view = camera->viewMatrix();
-    f.viewProj = camera->projectionMatrix(float(width) / float(height)) * f.view;
+void GlRenderer::setUpView(const Camera& camera, int width, int height, Frame& f) {
+    const SceneObject& camObj = camera.object();
+    f.view = camera.viewMatrix();
+    f.viewProj = camera.projectionMatrix(float(width) / float(height)) * f.view;
     f.camPos = camObj.position();
     f.camRight = camObj.right();
     f.camUp = camObj.up();
-    collect(engine.activeScene(), f);
-    collect(engine.persistentScene(), f);
-    for (auto [depth, mr] : f.opaque)
-        if (mr->blobShadow > 0) {
-            Vec3 p = mr->object().position();
-            f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
-        }
-    for (auto* fr : f.figures)
-        if (fr->shadowRadius > 0) {
-            Vec3 p = fr->object().position();
-            Vec3 s = fr->object().lossyScale();
-            f.blobs.insert(f.blobs.end(),
-                           {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
-        }
+    f.setPlanes();
+}
 
+void GlRenderer::drawOpaque(const Frame& f) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);  // the view mirrors z, so outward windings arrive clockwise
@@ -382,28 +599,12 @@ void GlRenderer::render(Engine& engine, int width, int height) {
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
-    blobs_ = &f.blobs;
-    float color[4];
-    figuresDrawn_ = 0;
-    for (auto* fr : f.figures) {
-        drawFigure(*fr);
-        ++stats_.opaque;
-    }
-    // Near to far, so hidden pixels fail the depth test before shading.
-    std::stable_sort(f.opaque.begin(), f.opaque.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto [depth, mr] : f.opaque) {
-        toFloats(mr->sharedMaterial->color, color);
-        color[3] = 1;
-        drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color,
-                 mr->blobShadow > 0 ? 1.f : 0.f);
-        ++stats_.opaque;
-    }
+    for (const LitDraw& d : f.figureDraws) drawLit(d);
+    for (const LitDraw& d : opaqueDraws_) drawLit(d);
+}
 
-    // Translucent pass: far to near, blended, testing but not writing depth.
-    std::stable_sort(
-        f.translucent.begin(), f.translucent.end(),
-        [](const Frame::Translucent& a, const Frame::Translucent& b) { return a.depth > b.depth; });
+void GlRenderer::drawTranslucent(Frame& f, double now) {
+    // Far to near, blended, testing but not writing depth.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -418,14 +619,31 @@ void GlRenderer::render(Engine& engine, int width, int height) {
         current = p.id();
         glUseProgram(current);
     };
+    // Ground marks next to each other in the order go out in one draw: within a draw the
+    // triangles blend in the order given, as separate draws would.
+    bool marks = false;
+    auto flushMarks = [&] {
+        if (!marks) return;
+        use(flat_);
+        drawFlat(scratch_, GL_TRIANGLES, -1);
+        marks = false;
+    };
     for (const auto& t : f.translucent) {
         ++stats_.translucent;
+        const bool mark = t.item->renderKind() == RenderKind::Mesh &&
+                          isGroundMark(*static_cast<MeshRenderer*>(t.item));
+        if (!mark) flushMarks();
         switch (t.item->renderKind()) {
             case RenderKind::Mesh: {
                 auto* mr = static_cast<MeshRenderer*>(t.item);
+                if (mark) {
+                    if (!marks) scratch_.clear();
+                    marks = true;
+                    addGroundMark(*mr);
+                    break;
+                }
                 use(lit_);
-                toFloats(mr->sharedMaterial->color, color);
-                drawMesh(mr->mesh, mr->object().localToWorldMatrix(), color, 0.f);
+                drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;
             }
@@ -439,7 +657,7 @@ void GlRenderer::render(Engine& engine, int width, int height) {
             }
             case RenderKind::Trail:
                 scratch_.clear();
-                addTrail(*static_cast<TrailRenderer*>(t.item), f, engine.time.gameTime());
+                addTrail(*static_cast<TrailRenderer*>(t.item), f, now);
                 use(flat_);
                 drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
                 break;
@@ -455,13 +673,56 @@ void GlRenderer::render(Engine& engine, int width, int height) {
                 break;
         }
     }
+    flushMarks();
+}
+
+void GlRenderer::endFrame() {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
-    blobs_ = nullptr;
     if (frame_ % 60 == 0) dropUnused();
+}
+
+void GlRenderer::render(Engine& engine, int width, int height) {
+    stats_ = {};
+    if (!ready_ || width <= 0 || height <= 0) return;
+    Camera* camera = beginFrame(engine, width, height);
+    if (!camera) return;
+    Frame f;
+    setUpView(*camera, width, height, f);
+    collect(engine.activeScene(), f);
+    collect(engine.persistentScene(), f);
+    gatherShadows(f);
+    planFigures(f);
+    planOpaque(f);
+    planTranslucent(f);
+    uploadInstances();
+    drawOpaque(f);
+    drawTranslucent(f, engine.time.gameTime());
+    endFrame();
+}
+
+void GlRenderer::planTranslucent(Frame& f) {
+    std::stable_sort(
+        f.translucent.begin(), f.translucent.end(),
+        [](const Frame::Translucent& a, const Frame::Translucent& b) { return a.depth > b.depth; });
+    std::vector<float> near;
+    for (auto& t : f.translucent) {
+        if (t.item->renderKind() != RenderKind::Mesh) continue;
+        auto* mr = static_cast<MeshRenderer*>(t.item);
+        if (isGroundMark(*mr)) continue;
+        GpuMesh* g = upload(mr->mesh);
+        const Mat4 model = mr->object().localToWorldMatrix();
+        Vec3 lo, hi;
+        worldBounds(model, g->lo, g->hi, &lo, &hi);
+        blobsNear(f, lo, hi, near);
+        t.draw = f.translucentDraws.size();
+        Color c = mr->sharedMaterial->color;
+        c.a *= mr->opacity;
+        f.translucentDraws.push_back({g, mr->mesh->closed, addInstance(model, c, 0.f), 1, near});
+    }
 }
 
 }  // namespace kr::platform

@@ -1,7 +1,9 @@
 #pragma once
 // Draws the render data of the engine's scenes with OpenGL 3.3 core (GLES 3.0 shaders):
 // clear to the camera's background, opaque meshes and figures lit and flat shaded, then the
-// translucent things (view cones, sprites, trails, particles) back to front.
+// translucent things (view cones, sprites, trails, particles) back to front. Only what lies in
+// the camera's view is drawn, and the opaque renderers sharing a mesh and a colour go in one
+// instanced draw.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -21,14 +23,27 @@ struct Mesh;
 class SpriteRenderer;
 class TrailRenderer;
 class FigureRenderer;
+class MeshRenderer;
+class Camera;
 }  // namespace kr
 
 namespace kr::platform {
 
 struct RenderStats {
     int drawCalls = 0;
-    int opaque = 0, translucent = 0;
+    int opaque = 0, translucent = 0;  // renderers drawn
+    int culled = 0;                   // renderers and figures left out as wholly out of view
     uint64_t triangles = 0;
+};
+
+// The savings the renderer makes, each of which leaves the picture as it was; switched off,
+// they give the plain picture to compare against.
+struct RenderOptions {
+    bool cull = true;      // leave out what lies wholly out of view
+    bool instance = true;  // one draw for the renderers sharing a mesh and a colour
+    // Ground marks (the view cones) in one colour without shadows; off: lit like any mesh,
+    // darkened under the characters standing on them.
+    bool flatGroundMarks = true;
 };
 
 class GlRenderer {
@@ -44,6 +59,7 @@ class GlRenderer {
     // the bound framebuffer, over a viewport of width x height pixels.
     void render(Engine& engine, int width, int height);
     const RenderStats& stats() const { return stats_; }
+    void setOptions(const RenderOptions& options) { options_ = options; }
 
   private:
     struct GpuMesh {
@@ -57,36 +73,66 @@ class GlRenderer {
     struct FlatVertex {
         float x, y, z, u, v, r, g, b, a;
     };
+    // Per instance of a lit draw: the model matrix, the colour and the rim strength.
+    struct Instance {
+        float model[16];
+        float color[4];
+        float rim;
+    };
+    // One lit draw: `count` instances of a mesh from `first` on in the frame's instance buffer,
+    // with the shadows that can fall on any of them.
+    struct LitDraw {
+        GpuMesh* mesh;
+        bool closed;
+        size_t first, count;
+        std::vector<float> blobs;
+    };
     struct Frame;
+
+    // The steps of a frame, in order.
+    Camera* beginFrame(Engine& engine, int width, int height);
+    void setUpView(const Camera& camera, int width, int height, Frame& f);
+    void collect(Scene& scene, Frame& f);
+    void gatherShadows(Frame& f);
+    void planFigures(Frame& f);
+    void planOpaque(Frame& f);
+    void planTranslucent(Frame& f);
+    void uploadInstances();
+    void drawOpaque(const Frame& f);
+    void drawTranslucent(Frame& f, double now);
+    void endFrame();
 
     GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
     void dropUnused();
-    void collect(Scene& scene, Frame& f);
-    void drawMesh(const std::shared_ptr<Mesh>& mesh, const Mat4& model, const float color[4],
-                  float rim);
-    void selectBlobs(const GpuMesh& g, const Mat4& model);
-    void drawFigure(const FigureRenderer& fr);
+    // The shadows (x, y, z, radius each) that can fall within the world bounds lo..hi.
+    void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
+    size_t addInstance(const Mat4& model, const Color& color, float rim);
+    void planLit(GpuMesh* g, bool closed, size_t first, size_t count, std::vector<float> blobs);
+    void drawLit(const LitDraw& d);
     void addQuad(Vec3 centre, Vec3 halfX, Vec3 halfY, Color color);
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);
+    void addGroundMark(const MeshRenderer& mr);
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
 
+    bool isGroundMark(const MeshRenderer& mr) const;
+
     bool ready_ = false;
+    RenderOptions options_;
     GlProgram lit_, flat_;
-    GLint litModel_ = -1, litViewProj_ = -1, litColor_ = -1, litCamPos_ = -1, litLight_ = -1,
-          litRim_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
+    GLint litViewProj_ = -1, litCamPos_ = -1, litLight_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
     GLint flatViewProj_ = -1, flatShape_ = -1;
-    GLuint flatVao_ = 0, flatVbo_ = 0;
+    GLuint flatVao_ = 0, flatVbo_ = 0, instanceVbo_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
     RenderStats stats_;
     std::vector<FlatVertex> scratch_;
-    std::vector<std::pair<Vec3, float>> line_;   // a trail's points and ages
-    const std::vector<float>* blobs_ = nullptr;  // this frame's shadows: x, y, z, radius
-    std::vector<float> nearBlobs_;
+    std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
+    std::vector<Instance> instances_;           // this frame's, uploaded once
+    std::vector<LitDraw> opaqueDraws_;
     std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame
     size_t figuresDrawn_ = 0;
-    GLint lastBlobCount_ = 0;
+    GLint lastBlobCount_ = -1;
 };
 
 }  // namespace kr::platform

@@ -6,25 +6,38 @@ namespace kr::platform::shaders {
 constexpr int kMaxBlobs = 32;
 
 // Lit, flat-shaded meshes: face normals from screen-space derivatives, one key light, a sky
-// term, a rim for characters and soft darkening on surfaces under characters.
+// term, a rim for characters and soft darkening on surfaces under characters. Drawn instanced:
+// each instance brings its model matrix, colour and rim strength.
 inline const char* litVertex = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 1) in mat4 aModel;
+layout(location = 5) in vec4 aColor;
+layout(location = 6) in float aRim;
 uniform mat4 uViewProj;
 out vec3 vWorld;
+flat out vec4 vColor;
+flat out float vRim;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w = aModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
+    vColor = aColor;
+    vRim = aRim;
     gl_Position = uViewProj * w;
 }
 )";
 
+// Light on a surface facing straight up, as the lit fragment shader computes it: the flat
+// marks on the ground take their colour times this and skip that shader.
+inline float upFacingLight(float lightY) {
+    return 0.42f + 0.08f + 0.55f * (lightY > 0 ? lightY : 0);
+}
+
 inline const char* litFragment = R"(
 in vec3 vWorld;
-uniform vec4 uColor;
+flat in vec4 vColor;
+flat in float vRim;
 uniform vec3 uCamPos;
 uniform vec3 uLight;
-uniform float uRim;
 uniform vec4 uBlobs[32];
 uniform int uBlobCount;
 out vec4 fragColor;
@@ -43,12 +56,12 @@ void main() {
         float s = (1.0 - smoothstep(0.35, 1.0, d)) * (1.0 - below / 4.0) * max(n.y, 0.0);
         shade = min(shade, 1.0 - 0.5 * s);
     }
-    vec3 c = uColor.rgb * light * shade;
-    if (uRim > 0.0) {
+    vec3 c = vColor.rgb * light * shade;
+    if (vRim > 0.0) {
         float k = 1.0 - max(dot(n, toCam), 0.0);
-        c += uRim * k * k * k * vec3(0.6);
+        c += vRim * k * k * k * vec3(0.6);
     }
-    fragColor = vec4(c, uColor.a);
+    fragColor = vec4(c, vColor.a);
 }
 )";
 

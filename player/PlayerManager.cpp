@@ -58,7 +58,9 @@ void PlayerManager::onFrame() {
 
 void PlayerManager::onTriggerBegin(Collider& otherCollider) {
     SceneObject& other = otherCollider.object();
-    if (contains(other.tag, "Enemy") && running()) {
+    // Not while the run is already fading into a move: the trigger would wait out that move and
+    // play a second kick at nothing.
+    if (contains(other.tag, "Enemy") && running() && !animator->inTransition()) {
         animator->setTrigger("isKick");
         startRoutine(SlowMo(other.ref()));
         return;

@@ -14,6 +14,7 @@
 #include "level/GameManager.h"
 #include "monetization/DisableButton.h"
 #include "player/PlayerManager.h"
+#include "scenes/field_view.h"
 
 namespace kr {
 
@@ -163,21 +164,24 @@ void addRateUs(Scene& s, GameManager& gm, SceneObject* root, LevelDialogs& d) {
     gm.RateUsUIObject = &dialog;
 }
 
+// Small, under the corner plates of the HUD, and see-through while a figure stands behind.
 void addMenuButtons(Scene& s, GameManager& gm, SceneObject* menu, LevelDialogs& d) {
-    d.settingsButton =
-        &ui::button(s, menu, "SettingsButton", "Settings", {0, 0}, {90, 150}, {150, 64},
-                    {0.25f, 0.27f, 0.35f, 1}, kMenuOrder, [&gm] { gm.OpenSettings(); })
-             .object();
-    auto& shop = ui::button(s, menu, "ShopButton", "Skins", {1, 0}, {-90, 150}, {150, 64},
+    auto& settings = ui::button(s, menu, "SettingsButton", "Settings", {0, 0}, {66, 122}, {120, 48},
+                                {0.25f, 0.27f, 0.35f, 1}, kMenuOrder, [&gm] { gm.OpenSettings(); });
+    settings.fontSize = 24;
+    d.settingsButton = &settings.object();
+    auto& shop = ui::button(s, menu, "ShopButton", "Skins", {1, 0}, {-66, 122}, {120, 48},
                             {0.55f, 0.3f, 0.8f, 1}, kMenuOrder, [&gm] { gm.CustomizeSceneOpen(); });
+    shop.fontSize = 24;
     d.shopButton = &shop.object();
     // Shown once the balance buys a skin; GameManager decides at scene load.
     d.costumeMark = &ui::node(s, &shop.object(), "CostumeMark", false);
-    ui::image(s, d.costumeMark, "CostumeMarkDot", {1, 0}, {-22, 126}, {34, 34}, kOff,
-              ImageShape::Circle, kMenuOrder + 1);
-    ui::label(s, d.costumeMark, "CostumeMarkText", "!", {1, 0}, {-22, 126}, {34, 34}, 26,
-              Color::white(), kMenuOrder + 2);
+    auto& dot = ui::image(s, d.costumeMark, "CostumeMarkDot", {1, 0}, {-14, 102}, {28, 28}, kOff,
+                          ImageShape::Circle, kMenuOrder + 1);
+    auto& bang = ui::label(s, d.costumeMark, "CostumeMarkText", "!", {1, 0}, {-14, 102}, {28, 28},
+                           22, Color::white(), kMenuOrder + 2);
     gm.CostumeExcelemationIndicator = d.costumeMark;
+    if (menu) addSeeThroughHud(s, gm, *menu, {{&settings}, {&shop, &dot, &bang}});
 }
 
 SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen,

@@ -84,6 +84,24 @@ class RagdollBody : public Component {
     }
 };
 
+}  // namespace
+
+SceneObject& addKickVolume(Scene& scene, SceneObject& enemy, float height) {
+    for (int l = 0; l < kLayerCount; ++l)
+        layers::setCollision(kKickVolumeLayer, l, l == kHeroLayer);
+    SceneObject& kick = scene.createObject("KickVolume", &enemy);
+    kick.tag = "EnemyKick";
+    kick.layer = kKickVolumeLayer;
+    auto& range = kick.addComponent<CapsuleCollider>();
+    range.radius = kKickVolumeRadius;
+    range.height = std::fmax(height, 2 * kKickVolumeRadius);
+    range.center = {0, height * 0.5f, 0};
+    range.isTrigger = true;
+    return kick;
+}
+
+namespace {
+
 SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& root = scene.createObject(look.name);
     root.tag = "Enemy";
@@ -114,6 +132,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     SceneObject& view = scene.createObject("View", &root);
     view.setLocalPosition({0, 0.05f, 0});
     auto& cone = view.addComponent<MeshRenderer>();
+    cone.flatOnGround = true;
     cone.sharedMaterial =
         scene.system<MaterialTable>().get("viewConeMaterial", Color(1.f, 0.92f, 0.3f, 0.45f));
     view.setActive(false);
@@ -165,6 +184,7 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
     em.RealBloodParent = realBloodTemplate();
     model.model->addComponent<BasePosRotHolder>();
     em.BaseObjects = {model.model, &ragdoll};
+    em.KickVolume = &addKickVolume(scene, root, 1.8f * look.scale);
     em.setEnabled(false);  // dormant until its floor wakes it
 
     auto& fov = root.addComponent<FieldOfView>();

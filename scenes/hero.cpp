@@ -61,18 +61,6 @@ SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
         }
         hero->addComponent<PlayerMovement>();
 
-        // Kick range: a trigger sphere at chest height just ahead, on a layer that meets only
-        // enemies, so entering it is the kick and nothing else (parkour, bombs) notices it.
-        int enemyLayer = layers::nameToLayer("Enemy");
-        if (enemyLayer < 0) enemyLayer = 10;
-        for (int l = 0; l < kLayerCount; ++l)
-            layers::setCollision(kKickRangeLayer, l, l == enemyLayer);
-        SceneObject& kick = scene.createObject("KickRange", hero);
-        kick.layer = kKickRangeLayer;
-        kick.setLocalPosition({0, 0.9f, 0.35f});
-        auto& range = kick.addComponent<SphereCollider>();
-        range.radius = kKickRange;
-        range.isTrigger = true;
         hero->setActive(setup.active);
     });
     return *hero;

@@ -1,7 +1,7 @@
 #pragma once
 // The hero: the object named "Player" (tag "Player") with its collider, rigid body,
-// PlayerManager, PlayerMovement, the animated figure as child 0, a kick-range trigger, trails
-// and footsteps.
+// PlayerManager, PlayerMovement, the animated figure as child 0, trails and footsteps. The kick
+// range is the enemies' own kick volume, which the hero's capsule enters.
 #include <string>
 
 #include "core/math.h"
@@ -17,9 +17,6 @@ constexpr float kHeroRadius = 0.3f;
 constexpr float kHeroHeight = 1.6f;
 // The hero's physics layer (named "Player"); enemies' playerMask is layerBit(kHeroLayer).
 constexpr int kHeroLayer = 9;
-// The layer of the hero's kick range: it meets only the layer named "Enemy" (10 if unnamed).
-constexpr int kKickRangeLayer = 11;
-constexpr float kKickRange = 0.55f;  // radius of the trigger sphere ahead of the hero
 
 struct HeroSetup {
     Vec3 position{0, 0, 0};  // where the feet (the root) stand

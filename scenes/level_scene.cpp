@@ -1,5 +1,6 @@
 #include "scenes/level_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,12 +21,14 @@
 #include "scenes/bomb_template.h"
 #include "scenes/dialogs.h"
 #include "scenes/enemy_templates.h"
+#include "scenes/field_view.h"
 #include "scenes/floor_templates.h"
 #include "scenes/hero.h"
 #include "scenes/hints.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/result_details.h"
+#include "scenes/steering_stick.h"
 #include "scenes/tree_templates.h"
 
 namespace kr {
@@ -109,17 +112,35 @@ class ContrastPlate : public Component {
 
 // The praise word pops in on every kill (the flow toggles its object), then fades, so it does
 // not stay over the field and the result screens; real time, since kills slow the game down.
+// It shows behind the hero on screen, on the way already run, not where the hero is heading.
 class PraisePop : public Component {
   public:
     UILabel* label = nullptr;
     UIImage* plate = nullptr;
-    float fontSize = 64, hold = 0.7f, fade = 0.35f;
+    GameManager* gm = nullptr;
+    float fontSize = 40, hold = 0.7f, fade = 0.35f;
 
     void onActivate() override {
-        if (label && plate) startRoutine(play());
+        if (!label || !plate) return;
+        placeBehindHero();
+        startRoutine(play());
     }
 
   private:
+    void placeBehindHero() {
+        SceneObject* camObj = scene().mainCamera();
+        auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
+        UiLayout layout(engine().screenSize);
+        if (!gm || !gm->Player || !cam || layout.scale <= 0) return;
+        Vec3 p = cam->worldToScreenPoint(gm->Player->position(), engine().screenSize);
+        if (p.z <= 0) return;
+        Vec2 at{std::clamp(p.x / layout.scale, 170.f, 370.f),
+                std::clamp(p.y / layout.scale + 95.f, 180.f, 780.f)};
+        for (UIElement* e : {static_cast<UIElement*>(label), static_cast<UIElement*>(plate)}) {
+            e->anchor = {0, 0};
+            e->offset = at;
+        }
+    }
     void setAlpha(float a) {
         label->color.a = a;
         plate->color.a = kBackdrop.a * a;
@@ -257,44 +278,51 @@ void addKillFeedback(Scene& scene, GameManager& gm) {
     gm.KillFeedback = &feedback;
 }
 
+// The HUD keeps to the top corners in small plates, so the field stays in view; a plate turns
+// see-through while a figure stands behind it.
 void addHud(Scene& scene, SceneObject& ui, GameManager& gm) {
     SceneObject& hud = scene.createObject("HUD", &ui);
-    UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0.5f, 0}, {0, 60}, {250, 56});
-    gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0.5f, 0}, {0, 60}, 40, kTextDark);
+    UIImage& levelPlate = backdrop(scene, &hud, "LevelBack", {0, 0}, {80, 30}, {148, 40});
+    gm.LeveGameUI = &label(scene, &hud, "LevelText", "Level", {0, 0}, {80, 30}, 25, kTextDark);
+    gm.LeveGameUI->size = {144, 38};
     levelPlate.object().addComponent<ContrastPlate>().label = gm.LeveGameUI;
-    backdrop(scene, &hud, "CountBack", {0.5f, 0}, {0, 108}, {110, 40});
+    UIImage& countPlate = backdrop(scene, &hud, "CountBack", {0, 0}, {80, 68}, {80, 30});
     gm.EnemyCountUI =
-        &label(scene, &hud, "EnemyCount", "0/0", {0.5f, 0}, {0, 108}, 30, Color::white());
-    backdrop(scene, &hud, "CoinsBack", {1, 0}, {-72, 40}, {120, 48});
-    auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-108, 40}, {28, 28}, 5);
+        &label(scene, &hud, "EnemyCount", "0/0", {0, 0}, {80, 68}, 22, Color::white());
+    gm.EnemyCountUI->size = {78, 30};
+    UIImage& coinsPlate = backdrop(scene, &hud, "CoinsBack", {1, 0}, {-58, 30}, {100, 40});
+    auto& coinIcon = widget<UIImage>(scene, &hud, "CoinIcon", {1, 0}, {-88, 30}, {24, 24}, 5);
     coinIcon.shape = ImageShape::Circle;
     coinIcon.color = hexToColor("FFC701");
     coinIcon.blocksPointer = false;
     gm.TotalCoinsCountUI =
-        &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-56, 40}, 30, Color::white());
-    gm.TotalCoinsCountUI->size = {70, 45};
+        &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 30}, 24, Color::white());
+    gm.TotalCoinsCountUI->size = {60, 38};
+    addSeeThroughHud(scene, gm, hud,
+                     {{&levelPlate, gm.LeveGameUI},
+                      {&countPlate, gm.EnemyCountUI},
+                      {&coinsPlate, &coinIcon, gm.TotalCoinsCountUI}});
     SceneObject& praise = scene.createObject("AppreciationText", &hud);
     auto& praiseLabel = praise.addComponent<UILabel>();
     praiseLabel.anchor = {0.5f, 0.32f};
-    praiseLabel.size = {500, 90};
-    praiseLabel.fontSize = 64;
+    praiseLabel.size = {300, 60};
+    praiseLabel.fontSize = 40;
     praiseLabel.order = 6;
     auto& pop = praise.addComponent<PraisePop>();
     pop.label = &praiseLabel;
-    pop.plate = &backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {380, 96}, 5);
+    pop.plate = &backdrop(scene, &praise, "PraiseBack", {0.5f, 0.32f}, {0, 0}, {230, 62}, 5);
     pop.fontSize = praiseLabel.fontSize;
+    pop.gm = &gm;
     praise.setActive(false);
     gm.AppreciationTextUI = &praise;
+    addSceneryFade(scene, gm, hud);
 }
 
 // Steering control: shown while a level runs; the hero reads the pointer itself.
 void addJoyStick(Scene& scene, SceneObject& ui, GameManager& gm) {
     SceneObject& joy = scene.createObject("JoyStick", &ui);
-    auto& pad = widget<UIImage>(scene, &joy, "Pad", {0.5f, 1}, {0, -150}, {170, 170}, 1);
-    pad.shape = ImageShape::Ring;
-    pad.color = Color(1, 1, 1, 0.5f);
-    pad.blocksPointer = false;
     joy.setActive(false);
+    addSteeringStick(scene, joy);
     gm.JoyStickObject = &joy;
 }
 

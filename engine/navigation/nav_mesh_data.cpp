@@ -4,6 +4,7 @@
 #include <Recast.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace kr {
@@ -11,6 +12,8 @@ namespace kr {
 namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kVertsPerPoly = 6;
+// The main ground sits this fraction of a cell below its cell's top.
+constexpr float kGroundCellFill = 0.02f;
 constexpr int kQueryNodes = 2048;
 
 // Recast's heap objects freed on every return path.
@@ -34,6 +37,31 @@ bool fail(std::string* error, const char* what) {
     return false;
 }
 
+// The height of the most ground lying flat (by area): the floors the agents stand on.
+bool mainGroundHeight(const NavGeometry& geo, float* height) {
+    const auto& v = geo.vertices();
+    const auto& t = geo.triangles();
+    std::map<long, float> areaByHeight;  // keyed in millimetres
+    for (int i = 0; i < geo.triangleCount(); ++i) {
+        if (geo.kinds()[size_t(i)] != NavGeometry::Ground) continue;
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const size_t at = size_t(t[size_t(i * 3 + k)]) * 3;
+            p[k] = {v[at], v[at + 1], v[at + 2]};
+        }
+        if (std::fabs(p[0].y - p[1].y) > 1e-4f || std::fabs(p[0].y - p[2].y) > 1e-4f) continue;
+        const Vec3 n = cross(p[1] - p[0], p[2] - p[0]);
+        areaByHeight[std::lround(p[0].y * 1000)] += length(n);
+    }
+    float best = 0;
+    for (auto& [mm, area] : areaByHeight)
+        if (area > best) {
+            best = area;
+            *height = float(mm) / 1000;
+        }
+    return best > 0;
+}
+
 // Recast's grid for the geometry's bounds; false when the area would be too large.
 bool configure(const NavGeometry& geo, const NavBuildSettings& s, rcConfig& cfg) {
     cfg = rcConfig{};
@@ -53,6 +81,13 @@ bool configure(const NavGeometry& geo, const NavBuildSettings& s, rcConfig& cfg)
     Vec3 lo = geo.boundsMin(), hi = geo.boundsMax();
     // Room above the highest ground for the agents standing on it.
     hi.y += s.agentHeight;
+    // Recast stands the surface on the top of the cell a flat face falls into, up to a cell
+    // above the face (a whole cell when it lies on a cell boundary). The grid starts so that
+    // the main ground lies just under a cell top: the agents stand on the floor itself.
+    if (float ground; mainGroundHeight(geo, &ground)) {
+        const float cells = std::ceil((ground - lo.y) / cfg.ch);
+        lo.y = ground - (cells + 1 - kGroundCellFill) * cfg.ch;
+    }
     const float bmin[3] = {lo.x, lo.y, lo.z}, bmax[3] = {hi.x, hi.y, hi.z};
     rcVcopy(cfg.bmin, bmin);
     rcVcopy(cfg.bmax, bmax);

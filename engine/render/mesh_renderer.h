@@ -16,6 +16,12 @@ class MeshRenderer : public RenderComponent {
     MaterialPtr sharedMaterial;
     // Radius of the soft shadow darkening the ground under this object (characters); 0 = none.
     float blobShadow = 0;
+    // Multiplies the material's alpha; below 1 the mesh is drawn in the translucent pass
+    // (scenery faded out of the camera's way).
+    float opacity = 1.f;
+    // A flat mark lying on the ground (the view cone's fan): lit as a surface facing straight
+    // up, with no character shadows on it, which lets the renderer draw it the cheap way.
+    bool flatOnGround = false;
 
     // This renderer's own copy of its material, made on the first call; later changes to the
     // shared material no longer show here.

@@ -122,16 +122,26 @@ class LevelEnemiesOpenFloor : public LevelEnemies {
     }
 };
 
-TEST_F(LevelEnemiesOpenFloor, ChasesWhileAParkourPieceBlocksTheLineThenStopsAndTurns) {
+// A parkour piece across the line from the enemy to the hero: a low flip box on the floor, or
+// a raised slide bar that a figure runs under but that still stands between their bodies.
+struct BlockCase {
+    const char* name;
+    Vec3 center;
+    Vec3 size;
+};
+
+class ChasePiece : public LevelEnemiesOpenFloor, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(ChasePiece, ChasesWhileThePieceBlocksTheLineThenStopsAndTurns) {
     em->PlayerFound();
     frame();
     EXPECT_FALSE(em->shouldRun);
     EXPECT_FALSE(em->animator->getBool("isRunning"));
-    SceneObject& block = scene().createObject("FlipTestBlock");
+    SceneObject& block = scene().createObject(GetParam().name);
     block.layer = layers::nameToLayer("Parkour");
     block.tag = "Parkour";
-    block.setPosition({3.25f, 0.5f, -0.6f});
-    block.addComponent<BoxCollider>().size = {1.5f, 1.f, 0.3f};
+    block.setPosition(GetParam().center);
+    block.addComponent<BoxCollider>().size = GetParam().size;
     frame();
     EXPECT_TRUE(em->shouldRun);
     EXPECT_TRUE(em->animator->getBool("isRunning"));
@@ -147,6 +157,12 @@ TEST_F(LevelEnemiesOpenFloor, ChasesWhileAParkourPieceBlocksTheLineThenStopsAndT
     const Vec3 toHero = normalize(gm().Player->position() - enemy->position());
     EXPECT_GT(dot(enemy->forward(), toHero), dot(before * Vec3::forward(), toHero));
 }
+INSTANTIATE_TEST_SUITE_P(
+    LevelEnemies, ChasePiece,
+    ::testing::Values(BlockCase{"FlipBlock", {3.25f, 0.5f, -0.6f}, {1.5f, 1.f, 0.3f}},
+                      // Solid from 0.9 to 1.375 above the floor, as the raised slide pieces.
+                      BlockCase{"SlideBlock", {3.25f, 1.1375f, -0.6f}, {1.5f, 0.475f, 0.3f}}),
+    [](const ::testing::TestParamInfo<BlockCase>& p) { return std::string(p.param.name); });
 
 struct AimCase {
     float yawOffset;  // the enemy's yaw minus the yaw towards the hero
@@ -196,10 +212,10 @@ TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
     EXPECT_TRUE(enemy->getComponents<CapsuleCollider>()[1]->enabled());
     for (auto* fov : enemy->getComponents<FieldOfView>()) EXPECT_TRUE(fov->enabled());
     EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, constraints::kFreezeAll);
-    // Re-enabling the agent seats it on the surface, which may lie a cell above the floor.
+    // Re-enabling the agent seats it on the surface, where it stood.
     EXPECT_NEAR(enemy->position().x, start.x, 1e-3f);
     EXPECT_NEAR(enemy->position().z, start.z, 1e-3f);
-    EXPECT_NEAR(enemy->position().y, start.y, 0.15f);
+    EXPECT_NEAR(enemy->position().y, start.y, 0.01f);
     if (SceneObject* b = em->AllBullets[0].get()) {
         EXPECT_FALSE(b->activeSelf());
     }
@@ -222,6 +238,8 @@ TEST_F(LevelEnemies, RoamOnTheirFloorsOnceWoken) {
         Vec3 d = e->position() - em->FloorObject->position();
         EXPECT_LE(std::abs(d.x), 4.f) << i;
         EXPECT_LE(std::abs(d.z), 5.f) << i;
+        // Standing on the floor's top (y 0), not on a surface a cell above it.
+        EXPECT_NEAR(e->position().y, 0.f, 0.01f) << i;
     }
     EXPECT_GE(moved, 3);
 }

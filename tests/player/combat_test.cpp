@@ -6,6 +6,7 @@
 #include "engine/render/figure_renderer.h"
 #include "player/PlayerManager.h"
 #include "scenes/bullets.h"
+#include "scenes/enemy_templates.h"
 #include "tests/play/play_world.h"
 
 namespace kr::test {
@@ -100,17 +101,19 @@ TEST(PlayerManager, BulletDeathGreysTheBodyAndResetRestoresIt) {
     EXPECT_FALSE(heroAnimator(w).isInState("Death"));
 }
 
-// An enemy's body as the hero's kick range meets it: tag "Enemy" on the enemy layer.
+// An enemy standing at `at`: its body on the enemy layer and the enemies' kick volume.
 SceneObject& enemyBody(Scene& s, PlayWorld& pw, Vec3 at) {
     SceneObject& e = pw.box(s, "Enemy", at, {0.6f, 1.8f, 0.6f});
+    e.getComponent<BoxCollider>()->center = {0, 0.9f, 0};
     e.tag = "Enemy";
     e.layer = 10;
+    addKickVolume(s, e, 1.8f);
     return e;
 }
 
 TEST(PlayerManager, RunningIntoAnEnemyKicksWithSlowMotionBeforeTouchingIt) {
     SceneObject* enemy = nullptr;
-    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemy = &enemyBody(s, pw, {0.4f, 0.9f, 3}); });
+    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemy = &enemyBody(s, pw, {0.4f, 0, 3}); });
     w.play();
     w.engine.pointer.press({270, 480});
     ASSERT_TRUE(w.stepUntil([&] { return heroAnimator(w).isInState("Flying Kick"); }, 2));
@@ -124,8 +127,27 @@ TEST(PlayerManager, RunningIntoAnEnemyKicksWithSlowMotionBeforeTouchingIt) {
     EXPECT_EQ(w.engine.time.physicsStep, 0.02f);
 }
 
+TEST(PlayerManager, ASecondKickVolumeEnteredDuringTheKickQueuesNoSecondKick) {
+    // Two enemies side by side: the run enters the second volume while fading into the kick.
+    PlayWorld w([&](Scene& s, PlayWorld& pw) {
+        enemyBody(s, pw, {0.5f, 0, 3});
+        enemyBody(s, pw, {-0.5f, 0, 3.1f});
+    });
+    w.play();
+    w.engine.pointer.press({270, 480});
+    int kicks = 0;
+    bool was = false;
+    for (int f = 0; f < 60 * 3; ++f) {
+        w.step();
+        bool now = heroAnimator(w).isInState("Flying Kick");
+        kicks += now && !was;
+        was = now;
+    }
+    EXPECT_EQ(kicks, 1);
+}
+
 TEST(PlayerManager, IdleHeroWithAnEnemyInKickRangeDoesNotKick) {
-    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemyBody(s, pw, {0, 0.9f, 0.85f}); });
+    PlayWorld w([&](Scene& s, PlayWorld& pw) { enemyBody(s, pw, {0, 0, 0.85f}); });
     w.play();
     w.step(30);
     EXPECT_TRUE(heroAnimator(w).isInState("Idle"));

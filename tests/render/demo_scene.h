@@ -86,7 +86,7 @@ inline void buildDemoScene(Scene& s, DemoCounts n = {}) {
             e.setEulerAngles({0, float(i * 47 % 360), 0});
             e.addComponent<FigureRenderer>().bodyMaterial = enemy;
             auto& view = mesh("View", viewFan(4.5f, 70, 24), cone, {0, 0.05f, 0}, Vec3::one(), &e);
-            (void)view;
+            view.getComponent<MeshRenderer>()->flatOnGround = true;
         }
         auto& player = s.createObject("Player");
         player.setPosition(floorAt(0) + Vec3{0, 0, -1});

@@ -31,8 +31,10 @@ TEST(DemoScene, DrawsEveryKindAndRepeatsExactly) {
         ASSERT_TRUE(target.resize(270, 480));
         target.bind();
         renderer.render(engine, 270, 480);
-        EXPECT_GT(renderer.stats().triangles, 30000u);
-        EXPECT_GT(renderer.stats().translucent, 24);  // cones, sprite, trail, particles
+        // What lies out of view is left out; what is in view is still heavy.
+        EXPECT_GT(renderer.stats().triangles, 20000u);
+        EXPECT_GT(renderer.stats().culled, 0);
+        EXPECT_GT(renderer.stats().translucent, 12);  // cones in view, sprite, trail, particles
         picture = target.readPixels();
         // KICKRUN_LOOK=file.png keeps a full-size picture for a look by eye.
         if (const char* look = std::getenv("KICKRUN_LOOK")) {

@@ -39,6 +39,36 @@ TEST_F(RendererTest, RedBoxInFrontOfTheCameraShowsRedInTheMiddle) {
     EXPECT_EQ(renderer.stats().opaque, 2);
 }
 
+TEST_F(RendererTest, RenderersOfOneMeshAndColourShareOneDrawAndKeepTheirPlaces) {
+    auto mat = makeMaterial("Trunk", {1, 0, 0, 1});
+    const float xs[] = {-1.2f, -0.6f, 0, 0.6f, 1.2f};
+    for (float x : xs) {
+        auto& o = addMesh("Trunk", Mesh::box(), {}, {x, 1, 0}, {0.3f, 0.3f, 0.3f});
+        o.getComponent<MeshRenderer>()->sharedMaterial = mat;
+    }
+    addMesh("Odd", Mesh::box(), {0, 0, 1, 1}, {0, 2.2f, 0}, {0.3f, 0.3f, 0.3f});
+    // Behind the camera: left out.
+    addMesh("Behind", Mesh::box(), {0, 1, 0, 1}, {0, 1, -12});
+    draw();
+    EXPECT_EQ(renderer.stats().drawCalls, 2);
+    EXPECT_EQ(renderer.stats().opaque, 6);
+    EXPECT_EQ(renderer.stats().culled, 1);
+    // Each box where it stands, and the gaps between them empty.
+    const Camera& cam = *camera;
+    for (float x : xs) {
+        Vec3 p = cam.worldToScreenPoint({x, 1, 0}, {float(kWidth), float(kHeight)});
+        Rgba c = at(int(p.x), int(p.y));
+        EXPECT_GT(c.r, 100) << x;
+        EXPECT_LT(c.b, 30) << x;
+        Vec3 gap = cam.worldToScreenPoint({x + 0.3f, 1, 0}, {float(kWidth), float(kHeight)});
+        if (x < 1.f) {
+            EXPECT_TRUE(near(at(int(gap.x), int(gap.y)), toBytes(camera->backgroundColor)));
+        }
+    }
+    Vec3 odd = cam.worldToScreenPoint({0, 2.2f, 0}, {float(kWidth), float(kHeight)});
+    EXPECT_GT(at(int(odd.x), int(odd.y)).b, 100);
+}
+
 TEST_F(RendererTest, FacesFacingTheLightAreBrighter) {
     // A box turned 45 degrees: its left face (-x) turns from the light, its front-right face to it.
     auto& box = addMesh("Box", Mesh::box(), {1, 1, 1, 1}, {0, 1, 0}, {2, 2, 2});
