@@ -110,7 +110,7 @@ class AdService {
     virtual bool isRewardedReady(const std::string& unit) = 0;
     virtual void showRewarded(const std::string& unit) = 0;
     // Delivers due callbacks; called once a frame on the main thread.
-    virtual void update(float unscaledSeconds) {}
+    virtual void update(float /*unscaledSeconds*/) {}
 
     // For a service whose ads the game draws; one that draws its own shows nothing here.
     virtual const AdOverlay& overlay() const {
@@ -132,7 +132,7 @@ class SocialService {
     virtual void initialise(std::function<void()> onDone,
                             std::function<void(bool shown)> onVisibility) = 0;
     virtual void activateApp() = 0;
-    virtual void update(float unscaledSeconds) {}
+    virtual void update(float /*unscaledSeconds*/) {}
 };
 
 class UrlOpener {

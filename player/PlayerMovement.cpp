@@ -58,30 +58,67 @@ void PlayerMovement::forwardStep() {
     if (isInCollider) return;
     Vec3 p = object().position();
     Vec3 step = object().forward() * currentSpeed * std::fmin(time().frameTime(), 1.f);
-    object().setPosition(p + step * wallClearance(step));
+    object().setPosition(p + wallClearance(step));
 }
 
-float PlayerMovement::wallClearance(Vec3 step) {
+namespace {
+
+// How far the body (a circle of `radius` round `from`) can go along the unit `dir`, up to
+// `len`, before it meets a wall; the wall's flat normal in `normal` when one is met.
+float clearRun(PhysicsWorld& physics, Vec3 from, Vec3 dir, float len, float radius, uint32_t walls,
+               Vec3* normal) {
+    float allowed = len;
+    for (float h : {0.3f, 0.7f}) {
+        RaycastHit hit;
+        // Far enough to find a wall met at a slant, where the body touches it well before the
+        // centre line does.
+        if (!physics.raycast(from + Vec3(0, h, 0), dir, len + 8 * radius, &hit, walls)) continue;
+        Vec3 n{hit.normal.x, 0, hit.normal.z};
+        if (lengthSquared(n) < 1e-8f) continue;
+        n = normalize(n);
+        const float facing = -dot(dir, n);  // cosine between the run and the wall's normal
+        if (facing <= 1e-4f) continue;
+        const float run = std::fmax(0.f, (hit.distance * facing - radius - 0.01f) / facing);
+        if (run < allowed) {
+            allowed = run;
+            *normal = n;
+        }
+    }
+    return allowed;
+}
+
+}  // namespace
+
+Vec3 PlayerMovement::wallClearance(Vec3 step) {
     // Steps set the placement, and a body pushed into a thin barrier a little every frame would
-    // come out on its far side: the step stops at barriers and trees instead.
+    // come out on its far side: the step stops at barriers and trees, and the rest of it runs
+    // on along the wall.
     uint32_t walls = 0;
     for (const char* name : {"Barrier", "Tree"})
         if (int l = layers::nameToLayer(name); l >= 0) walls |= layerBit(l);
     Vec3 flat{step.x, 0, step.z};
     float len = length(flat);
     auto* body = object().getComponent<CapsuleCollider>();
-    if (!walls || len < 1e-6f || !body) return 1;
-    float radius = body->scaledRadius();
-    Vec3 dir = flat / len;
-    float allowed = len;
+    if (!walls || len < 1e-6f || !body) return step;
+    const float radius = body->scaledRadius();
     PhysicsWorld& physics = scene().system<PhysicsWorld>();
-    for (float h : {0.3f, 0.7f}) {
-        RaycastHit hit;
-        Vec3 from = object().position() + Vec3(0, h, 0);
-        if (physics.raycast(from, dir, len + radius, &hit, walls))
-            allowed = std::fmin(allowed, std::fmax(0.f, hit.distance - radius - 0.01f));
+    const Vec3 dir = flat / len;
+    Vec3 normal;
+    const float first = clearRun(physics, object().position(), dir, len, radius, walls, &normal);
+    Vec3 moved = dir * first;
+    if (first < len) {
+        // What is left of the step, without the part into the wall.
+        Vec3 rest = dir * (len - first);
+        rest = rest - normal * dot(rest, normal);
+        const float restLen = length(rest);
+        if (restLen > 1e-6f) {
+            Vec3 corner;
+            const Vec3 along = rest / restLen;
+            moved = moved + along * clearRun(physics, object().position() + moved, along, restLen,
+                                             radius, walls, &corner);
+        }
     }
-    return allowed / len;
+    return moved + Vec3(0, step.y, 0);
 }
 
 void PlayerMovement::ignorePiece(SceneObject& piece, bool ignore) {

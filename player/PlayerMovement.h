@@ -34,8 +34,9 @@ class PlayerMovement : public Component {
 
   private:
     void forwardStep();
-    // Share of `step` the hero can take before its body meets a barrier or a tree.
-    float wallClearance(Vec3 step);
+    // The part of `step` the hero can take: up to where its body meets a barrier or a tree,
+    // then on along that wall.
+    Vec3 wallClearance(Vec3 step);
     // Ignores (or restores) collisions between the piece's first collider and the hero's.
     void ignorePiece(SceneObject& piece, bool ignore);
 };

@@ -8,6 +8,7 @@
 #include "core/settings_keys.h"
 #include "engine/render/camera.h"
 #include "engine/scene/engine.h"
+#include "engine/scene/ref.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
@@ -56,7 +57,8 @@ struct ResultStats : Component {
 struct DeathReport : Component {
     GameManager* gm = nullptr;
     UILabel* cause = nullptr;
-    UIImage* ring = nullptr;
+    // Weak: at a scene change the ring can go before this component is deactivated.
+    Ref<UIImage> ring;
     float pulseSeconds = 2.4f;
     Vec2 ringSize{120, 120};
 

@@ -72,7 +72,7 @@ std::vector<Template> treeTemplates() {
                                                   {Kind::Double, "DoubleTree"},
                                                   {Kind::Block, "BlockTree"}};
     for (const auto& entry : kinds) {
-        Kind kind = entry.first;
+        const Kind kind = entry.first;
         std::string n = entry.second;
         out.push_back({n, [kind, n](Scene& s) -> SceneObject& { return buildTree(s, kind, n); }});
     }

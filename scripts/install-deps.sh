@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake ninja-build pkg-config git
+  g++ clang libclang-rt-14-dev clang-format cmake ninja-build pkg-config git
   libbullet-dev librecast-dev libsdl2-dev libepoxy-dev libimgui-dev libsqlite3-dev libstb-dev
   libegl1-mesa-dev libgles2-mesa-dev libgl1-mesa-dri libegl-mesa0
   xvfb xauth

@@ -84,7 +84,7 @@ bool configure(const NavGeometry& geo, const NavBuildSettings& s, rcConfig& cfg)
     // Recast stands the surface on the top of the cell a flat face falls into, up to a cell
     // above the face (a whole cell when it lies on a cell boundary). The grid starts so that
     // the main ground lies just under a cell top: the agents stand on the floor itself.
-    if (float ground; mainGroundHeight(geo, &ground)) {
+    if (float ground = 0; mainGroundHeight(geo, &ground)) {
         const float cells = std::ceil((ground - lo.y) / cfg.ch);
         lo.y = ground - (cells + 1 - kGroundCellFill) * cfg.ch;
     }

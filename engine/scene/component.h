@@ -51,11 +51,11 @@ class Component {
     virtual void onContactBegin(const Contact&) {}
     virtual void onContactStay(const Contact&) {}
     virtual void onContactEnd(const Contact&) {}
-    virtual void onTriggerBegin(Collider& other) {}
-    virtual void onTriggerStay(Collider& other) {}
-    virtual void onTriggerEnd(Collider& other) {}
+    virtual void onTriggerBegin(Collider&) {}
+    virtual void onTriggerStay(Collider&) {}
+    virtual void onTriggerEnd(Collider&) {}
     // An animation event of the object's animator: the function name and its text.
-    virtual void onAnimationEvent(const std::string& function, const std::string& text) {}
+    virtual void onAnimationEvent(const std::string& /*function*/, const std::string& /*text*/) {}
     virtual void onDestroy() {}
 
     // Routines belong to the object's active life: deactivating the object ends them.

@@ -12,9 +12,9 @@ class SceneSystem {
     // Right after the frame's input is read, before physics (UI presses go here).
     virtual void inputUpdate() {}
     // After the onPhysicsStep hooks of one physics step.
-    virtual void physicsStep(float seconds) {}
+    virtual void physicsStep(float /*seconds*/) {}
     // After the onFrame hooks, with the scaled frame time.
-    virtual void frameUpdate(float seconds) {}
+    virtual void frameUpdate(float /*seconds*/) {}
     Scene& scene() const { return scene_; }
 
   private:

@@ -181,7 +181,10 @@ TEST(FieldOfView, TheHeroExactlyAtTheRadiusIsNotSeen) {
 // Type 0 searches every 0.25 s, any other type every second, the first one period after
 // activation.
 TEST(FieldOfView, PeriodicSearchComesOnePeriodAfterActivationByType) {
-    for (auto [type, period] : {std::pair{0, 0.25f}, std::pair{1, 1.f}}) {
+    for (auto [enemyType, searchPeriod] : {std::pair{0, 0.25f}, std::pair{1, 1.f}}) {
+        // Copies: clang 14 cannot capture structured bindings in a lambda.
+        const int type = enemyType;
+        const float period = searchPeriod;
         Watcher e;
         HeroSetup hero;
         hero.position = {0, 0, 3};

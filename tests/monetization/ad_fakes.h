@@ -31,7 +31,7 @@ struct ScriptedAds : AdService {
         calls.push_back("setCallbacks");
     }
     void createBanner(const std::string&) override { calls.push_back("createBanner"); }
-    void setBannerBackground(const std::string&, float, float, float, float a) override {
+    void setBannerBackground(const std::string&, float, float, float, float) override {
         calls.push_back("setBannerBackground");
     }
     void showBanner(const std::string&) override {

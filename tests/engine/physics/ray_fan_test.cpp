@@ -69,7 +69,9 @@ TEST(RayFan, GivesTheSingleRayHitsAroundEveryTemplate) {
     for (const Template& t : floorTemplates()) all.push_back({"floor " + t.name, t});
     for (const Template& t : enemyTemplates()) all.push_back({"enemy " + t.name, t});
     ASSERT_GE(all.size(), 8u);
-    for (const auto& [name, t] : all) {
+    for (const auto& entry : all) {
+        const std::string& name = entry.first;
+        const Template& t = entry.second;
         PlayWorld w([&](Scene& s, PlayWorld&) {
             // At its own height, moved and turned a little so its boxes are not aligned with
             // the rays.
@@ -90,7 +92,9 @@ TEST(RayFan, GivesTheSingleRayHitsAroundEveryTemplate) {
         }
         // Something of each template blocks a cone: a fan that agreed only on misses would
         // prove nothing.
-        if (name.rfind("enemy", 0) != 0) EXPECT_GT(hits, 0) << name;
+        if (name.rfind("enemy", 0) != 0) {
+            EXPECT_GT(hits, 0) << name;
+        }
     }
 }
 
