@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "common/floor_size.h"
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/layers.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr float kHeroSpeed = 5;  // what the hero visibly runs
 constexpr float kCommit = 2.0f;  // from here on the hero runs straight into its target
-constexpr float kFloorHalfX = 4, kFloorHalfZ = 5;
+constexpr float kFloorHalfX = kFloorWidth / 2.f, kFloorHalfZ = kFloorLength / 2.f;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
 constexpr float kShotHorizon = 1.2f, kShotMiss = 0.8f, kShotCost = 6.f;
 constexpr float kPi2 = 2 * kPi;
@@ -128,7 +130,8 @@ void Pilot::steer(Scene& level) {
     s.heroForward = unit(xz(heroObj.forward()));
     s.physics = &level.system<PhysicsWorld>();
     int barrier = layers::nameToLayer("Barrier"), tree = layers::nameToLayer("Tree");
-    s.solidMask = layerBit(barrier >= 0 ? barrier : 4) | layerBit(tree >= 0 ? tree : 13);
+    s.solidMask = layerBit(barrier >= 0 ? barrier : level_layers::Barrier) |
+                  layerBit(tree >= 0 ? tree : level_layers::Tree);
     for (SceneObject* f : gm->allFloors())
         if (f) s.floors.push_back(xz(f->position()));
 

@@ -2,6 +2,8 @@
 // barriers, trees and parkour pieces, and one crowd step of 20 roaming agents.
 #include <benchmark/benchmark.h>
 
+#include "common/floor_size.h"
+#include "common/physics_layers.h"
 #include "core/random.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/navigation/nav_surface.h"
@@ -14,10 +16,13 @@ using namespace kr;
 
 namespace {
 
-constexpr int kFloorLayer = 0, kBarrierLayer = 4, kParkourLayer = 8, kTreeLayer = 13;
-// A chain of floors 8 wide and 10 deep, stepping forward and sideways like the generator does.
-const Vec3 kFloors[8] = {{0, 0, 0},   {0, 0, 10},  {8, 0, 10},  {8, 0, 20},
-                         {16, 0, 20}, {16, 0, 30}, {24, 0, 30}, {24, 0, 40}};
+constexpr int kFloorLayer = level_layers::Floor, kBarrierLayer = level_layers::Barrier,
+              kParkourLayer = level_layers::Parkour, kTreeLayer = level_layers::Tree;
+constexpr float kW = kFloorWidth, kL = kFloorLength;
+// A chain of floors stepping forward and sideways like the generator does.
+const Vec3 kFloors[8] = {{0, 0, 0},           {0, 0, kL},          {kW, 0, kL},
+                         {kW, 0, 2 * kL},     {2 * kW, 0, 2 * kL}, {2 * kW, 0, 3 * kL},
+                         {3 * kW, 0, 3 * kL}, {3 * kW, 0, 4 * kL}};
 
 struct Level {
     Engine engine;
@@ -38,10 +43,10 @@ struct Level {
                 o.addComponent<BoxCollider>().size = size;
             };
             for (Vec3 f : kFloors) {
-                solid(f + Vec3{0, -0.5f, 0}, {8, 1, 10}, kFloorLayer);
+                solid(f + Vec3{0, -0.5f, 0}, {kW, 1, kL}, kFloorLayer);
                 // Side barriers; the ends stay open where floors join.
-                solid(f + Vec3{-4.1f, 0.5f, 0}, {0.2f, 1, 10}, kBarrierLayer);
-                solid(f + Vec3{4.1f, 0.5f, 0}, {0.2f, 1, 10}, kBarrierLayer);
+                solid(f + Vec3{-kW / 2 - 0.1f, 0.5f, 0}, {0.2f, 1, kL}, kBarrierLayer);
+                solid(f + Vec3{kW / 2 + 0.1f, 0.5f, 0}, {0.2f, 1, kL}, kBarrierLayer);
                 for (int t = 0; t < 19; ++t) {
                     auto& tree = s.createObject("tree", &root);
                     tree.layer = kTreeLayer;

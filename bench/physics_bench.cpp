@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/floor_size.h"
+#include "common/physics_layers.h"
 #include "core/random.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/engine.h"
@@ -12,7 +14,9 @@ using namespace kr;
 
 namespace {
 
-constexpr uint32_t kViewMask = 8464;  // layers 4, 8 and 13, the view cone's obstacles
+// The view cone's obstacles.
+constexpr uint32_t kViewMask = layerBit(level_layers::Barrier) | layerBit(level_layers::Parkour) |
+                               layerBit(level_layers::Tree);
 
 SceneObject& staticBox(Scene& s, const char* name, Vec3 pos, Vec3 size, int layer,
                        bool trigger = false) {
@@ -31,23 +35,25 @@ struct Level {
     std::vector<SceneObject*> parts;  // ragdoll parts
 };
 
-// 8 floors 8 apart sideways and 10 forward, each with barriers, trees and parkour pieces, and
+// 8 floors, stepping sideways and forward, each with barriers, trees and parkour pieces, and
 // enemies with two capsules on a frozen body. Trees keep their bodies when `treeBodies`.
 Level buildLevel(Scene& s, int treesPerFloor, int piecesPerFloor, int enemies, bool treeBodies) {
     Level level;
     Random rnd(7);
     s.build([&] {
         for (int f = 0; f < 8; ++f) {
-            Vec3 c{8.f * float(f % 2), 0, 10.f * float(f)};
-            staticBox(s, "Floor", c + Vec3{0, -0.5f, 0}, {7, 1, 9.5f}, 8);
-            staticBox(s, "Barrier", c + Vec3{-3.6f, 0.5f, 0}, {0.2f, 1, 9.5f}, 4);
-            staticBox(s, "Barrier", c + Vec3{3.6f, 0.5f, 0}, {0.2f, 1, 9.5f}, 4);
-            staticBox(s, "Barrier", c + Vec3{0, 0.5f, -4.8f}, {7, 1, 0.2f}, 4);
-            staticBox(s, "Barrier", c + Vec3{0, 0.5f, 4.8f}, {7, 1, 0.2f}, 4);
+            Vec3 c{float(kFloorWidth * (f % 2)), 0, float(kFloorLength * f)};
+            staticBox(s, "Floor", c + Vec3{0, -0.5f, 0}, {7, 1, 9.5f}, level_layers::Floor);
+            staticBox(s, "Barrier", c + Vec3{-3.6f, 0.5f, 0}, {0.2f, 1, 9.5f},
+                      level_layers::Barrier);
+            staticBox(s, "Barrier", c + Vec3{3.6f, 0.5f, 0}, {0.2f, 1, 9.5f},
+                      level_layers::Barrier);
+            staticBox(s, "Barrier", c + Vec3{0, 0.5f, -4.8f}, {7, 1, 0.2f}, level_layers::Barrier);
+            staticBox(s, "Barrier", c + Vec3{0, 0.5f, 4.8f}, {7, 1, 0.2f}, level_layers::Barrier);
             for (int t = 0; t < treesPerFloor; ++t) {
                 auto& tree = s.createObject("Tree");
                 tree.setPosition(c + Vec3{rnd.range(-3.f, 3.f), 1, rnd.range(-4.f, 4.f)});
-                tree.layer = 13;
+                tree.layer = level_layers::Tree;
                 auto& cap = tree.addComponent<CapsuleCollider>();
                 cap.radius = 0.3f;
                 if (treeBodies)
@@ -56,7 +62,7 @@ Level buildLevel(Scene& s, int treesPerFloor, int piecesPerFloor, int enemies, b
             for (int p = 0; p < piecesPerFloor; ++p) {
                 auto& piece =
                     staticBox(s, "Flip", c + Vec3{rnd.range(-2.f, 2.f), 0.5f, rnd.range(-3.f, 3.f)},
-                              {2, 1, 0.5f}, 9);
+                              {2, 1, 0.5f}, level_layers::Parkour);
                 piece.tag = "Parkour";
                 auto& t = piece.addComponent<BoxCollider>();
                 t.size = {2.4f, 2, 1.5f};
@@ -65,10 +71,11 @@ Level buildLevel(Scene& s, int treesPerFloor, int piecesPerFloor, int enemies, b
         }
         for (int e = 0; e < enemies; ++e) {
             auto& enemy = s.createObject("Enemy");
-            Vec3 home{8.f * float(e % 2), 0, 10.f * float(e % 8) + rnd.range(-3.f, 3.f)};
+            Vec3 home{float(kFloorWidth * (e % 2)), 0,
+                      float(kFloorLength * (e % 8)) + rnd.range(-3.f, 3.f)};
             enemy.setPosition(home);
             enemy.tag = "Enemy";
-            enemy.layer = 10;
+            enemy.layer = level_layers::Enemy;
             // The enemy template's body and chest capsules.
             auto& body = enemy.addComponent<CapsuleCollider>();
             body.radius = 0.3f;
@@ -195,8 +202,9 @@ static void BM_PhysicsStepLargestLevelRagdolls(benchmark::State& state) {
         // Keep the ragdolls awake and falling.
         if (int(t * 50) % 100 == 0)
             for (size_t i = 0; i < level.parts.size(); ++i)
-                level.parts[i]->setPosition(Vec3{8.f * float(i / 6 % 2), 3.f + 0.35f * float(i % 6),
-                                                 5.f + 10.f * float(i / 6)});
+                level.parts[i]->setPosition(Vec3{float(kFloorWidth * int(i / 6 % 2)),
+                                                 3.f + 0.35f * float(i % 6),
+                                                 5.f + float(kFloorLength * int(i / 6))});
         world.physicsStep(0.02f);
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -17,8 +18,6 @@
 namespace kr {
 
 namespace {
-
-constexpr int kParkourLayer = 8;
 
 // The scene's solid parkour colliders with their world bounds, gathered again only when
 // objects come or go, and each bound again only when its piece has been moved.
@@ -39,7 +38,7 @@ class ParkourSightBlockers : public SceneSystem {
             seenObjects_ = count;
             pieces_.clear();
             for (Collider* c : scene().findComponents<Collider>(true))
-                if (!c->isTrigger && c->object().layer == kParkourLayer) {
+                if (!c->isTrigger && c->object().layer == level_layers::Parkour) {
                     Piece& p = pieces_.emplace_back();
                     p.collider = c;
                 }
@@ -148,8 +147,8 @@ void FieldOfView::findRaisedSectors(Vec3 foot) {
         if (d2 <= r2)
             raisedSectors_.push_back({0, 180.f, 0, d + r, &p});
         else
-            raisedSectors_.push_back({std::atan2(dx, dz) * 57.29578f,
-                                      std::asin(r / d) * 57.29578f + 1.f, d - r, d + r, &p});
+            raisedSectors_.push_back({std::atan2(dx, dz) * kRadToDeg,
+                                      std::asin(r / d) * kRadToDeg + 1.f, d - r, d + r, &p});
     }
 }
 
@@ -177,7 +176,8 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
             up.collider = p.collider.get();
         } else {
             const float from = s.nearDst, to = std::min(s.farDst, best);
-            if (!castConeRay(top + dir * from, dir, to - from, &up, layerBit(kParkourLayer)))
+            if (!castConeRay(top + dir * from, dir, to - from, &up,
+                             layerBit(level_layers::Parkour)))
                 continue;
             up.distance += from;
         }
@@ -230,7 +230,7 @@ void FieldOfView::afterFrame() {
 
 Vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
     if (!angleIsGlobal) angleInDegree += object().eulerAngles().y;
-    float a = angleInDegree * 0.017453292f;
+    float a = angleInDegree * kDegToRad;
     return {std::sin(a), 0, std::cos(a)};
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/floor_size.h"
 #include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "enemies/EnemyManager.h"
@@ -74,7 +75,7 @@ void GameManager::FloorGeneration() {
             auto* om = other->getComponent<FloorManager>();
             const int D = int(distance(floor.position(), other->position()));
             // The "left" (or "bottom") side is always opened first, on whichever floor has it.
-            if (D == 8) {
+            if (D == kFloorWidth) {
                 if (floor.position().x > other->position().x) {
                     fm->RemoveBarrier("left");
                     om->RemoveBarrier("right");
@@ -82,7 +83,7 @@ void GameManager::FloorGeneration() {
                     om->RemoveBarrier("left");
                     fm->RemoveBarrier("right");
                 }
-            } else if (D == 10) {
+            } else if (D == kFloorLength) {
                 if (floor.position().z > other->position().z) {
                     fm->RemoveBarrier("bottom");
                     om->RemoveBarrier("top");
@@ -92,20 +93,20 @@ void GameManager::FloorGeneration() {
                 }
             }
         }
-        int nx = x, nz = z + 10;
+        int nx = x, nz = z + kFloorLength;
         if (f >= 1) {
             // Xs and Zs are separate lists: a candidate is refused when its x and its z have
             // each been used, even by different floors.
             for (int32_t c = CalculateRandom(L, f);; ++c) {
                 switch (c % 3) {
                     case 0:
-                        nx = x + 8, nz = z;
+                        nx = x + kFloorWidth, nz = z;
                         break;
                     case 1:
-                        nx = x - 8, nz = z;
+                        nx = x - kFloorWidth, nz = z;
                         break;
                     default:
-                        nx = x, nz = z + 10;
+                        nx = x, nz = z + kFloorLength;
                         break;
                 }
                 if (!(contains(Xs, nx) && contains(Zs, nz))) break;
@@ -241,7 +242,7 @@ void GameManager::ParkourGeneration() {
         for (int k = 0; k < f; ++k) {
             const Vec3 K = AllFloors[size_t(k)]->position();
             const int D = int(distance(C, K));
-            if (D != 8 && D != 10) continue;
+            if (D != kFloorWidth && D != kFloorLength) continue;
             const Vec3 M = (C + K) * 0.5f;
             if (w % 2 == 0) {
                 spawnPiece(w, M.x, M.z, 0, float(CalculateRandom(L, f * F + k) % 360));

@@ -59,6 +59,18 @@ void present(Engine& engine, GlRenderer& renderer, UiRenderer& ui, bool uiReady,
     }
 }
 
+}  // namespace
+
+bool drawsFrame(const WindowOptions& options, bool isLast, bool pictureHeld) {
+    // A fixed-time offscreen run only needs its final picture.
+    if (options.offscreen && options.fixedFrameTime > 0) return isLast;
+    // A hit-stop keeps the last picture on screen; a screenshot still gets its frame.
+    if (isLast && !options.screenshotPath.empty()) return true;
+    return !pictureHeld;
+}
+
+namespace {
+
 // Everything one window run needs between frames: the browser calls frame() from its own
 // loop, the desktop from a plain one.
 struct WindowLoop {
@@ -125,8 +137,7 @@ struct WindowLoop {
         engine.step(dt);
         if (audioOpen) mixer.update(engine);
         bool isLast = options.frames >= 0 && frame + 1 == options.frames;
-        // A fixed-time offscreen run only needs its final picture.
-        bool draw = !(options.offscreen && options.fixedFrameTime > 0 && !isLast);
+        bool draw = drawsFrame(options, isLast, engine.time.pictureHeld());
         Viewport view = fitAspect(dw, dh, logicalW, logicalH);
         // Minimised: nothing to draw into, but the cap still rests the loop.
         if (draw && target.resize(view.width, view.height, options.samples))

@@ -41,7 +41,7 @@ void PlayerMovement::onFrame() {
         } else if (p.held() && isPressed && running) {
             if (distance(startPosition, at) > 0.25f) {
                 float theta =
-                    std::atan2(startPosition.y - at.y, startPosition.x - at.x) * 180.f / kPi;
+                    std::atan2(startPosition.y - at.y, startPosition.x - at.x) * kRadToDeg;
                 object().setEulerAngles({0, 270 - theta, 0});
             }
         }

@@ -3,12 +3,10 @@
 // parent with three bursts, and the inactive and active looks.
 #include <vector>
 
+#include "common/floor_size.h"
 #include "engine/scene/template.h"
 
 namespace kr {
-
-constexpr float kFloorWidth = 8.f;    // along x
-constexpr float kFloorLength = 10.f;  // along z
 
 // Three looks of the same platform (plain, striped, with corner posts).
 std::vector<Template> floorTemplates();

@@ -1,5 +1,6 @@
 #include "scenes/hero.h"
 
+#include "common/physics_layers.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -18,10 +19,11 @@ namespace kr {
 SceneObject& buildHero(Scene& scene, const HeroSetup& setup) {
     SceneObject* hero = nullptr;
     scene.build([&] {
-        if (layers::name(kHeroLayer).empty()) layers::setName(kHeroLayer, "Player");
+        if (layers::name(level_layers::Player).empty())
+            layers::setName(level_layers::Player, "Player");
         hero = &scene.createObject("Player", setup.parent);
         hero->tag = "Player";
-        hero->layer = kHeroLayer;
+        hero->layer = level_layers::Player;
         hero->setPosition(setup.position);
         hero->setEulerAngles({0, setup.yaw, 0});
 

@@ -15,8 +15,6 @@ class SceneObject;
 // enemy or a bomb stay level; its capsule rises kHeroHeight above the root.
 constexpr float kHeroRadius = 0.3f;
 constexpr float kHeroHeight = 1.6f;
-// The hero's physics layer (named "Player"); enemies' playerMask is layerBit(kHeroLayer).
-constexpr int kHeroLayer = 9;
 
 struct HeroSetup {
     Vec3 position{0, 0, 0};  // where the feet (the root) stand

@@ -12,13 +12,6 @@
 
 namespace kr {
 
-void level_layers::registerNames() {
-    layers::setName(Barrier, "Barrier");
-    layers::setName(Parkour, "Parkour");
-    layers::setName(Enemy, "Enemy");
-    layers::setName(Tree, "Tree");
-}
-
 std::shared_ptr<Material> level_materials::get(Scene& scene, const std::string& name) {
     // Theme 0's look, so a scene that never applies a theme still reads well.
     static const std::map<std::string, Color> initial = {

@@ -1,9 +1,10 @@
 #pragma once
 // Small building blocks of the level scene's content: sized box meshes, renderers with shared
-// materials, the shared material names and the physics layers the level uses.
+// materials, the shared material names (the physics layers are in common/).
 #include <memory>
 #include <string>
 
+#include "common/physics_layers.h"
 #include "core/color.h"
 #include "core/math.h"
 
@@ -15,15 +16,6 @@ class Scene;
 class SceneObject;
 struct Mesh;
 struct Material;
-
-namespace level_layers {
-constexpr int Barrier = 4;
-constexpr int Parkour = 8;
-constexpr int Enemy = 10;
-constexpr int Tree = 13;
-// Names the layers (the components look "Parkour" up by name).
-void registerNames();
-}  // namespace level_layers
 
 // The shared materials the theme recolours, by their names in the scene's material table.
 namespace level_materials {

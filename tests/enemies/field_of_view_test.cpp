@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/physics_layers.h"
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/layers.h"
@@ -36,7 +37,7 @@ Watcher addWatcher(Scene& s, bool sees = true, float resolution = 0.2f) {
     w.fov = &w.root->addComponent<FieldOfView>();
     w.fov->viewRadius = 6;
     w.fov->viewAngle = 90;
-    w.fov->playerMask = layerBit(kHeroLayer);
+    w.fov->playerMask = layerBit(level_layers::Player);
     w.fov->canIndicateRangeEnemy = sees;
     w.fov->meshResolution = resolution;
     w.fov->edgeResolveIterations = 4;
@@ -100,12 +101,12 @@ TEST(FieldOfView, ParkourPiecesBarriersAndTreesClipTheFlatConeAndHideTheHero) {
             {t.name, [t](Scene& s, PlayWorld&) -> SceneObject& { return s.spawn(t); }});
     blockers.push_back({"barrier", [](Scene& s, PlayWorld& pw) -> SceneObject& {
                             SceneObject& b = pw.box(s, "Barrier", {0, 0.4f, 0}, {3, 0.8f, 0.3f});
-                            b.layer = 4;
+                            b.layer = level_layers::Barrier;
                             return b;
                         }});
     blockers.push_back({"tree", [](Scene& s, PlayWorld& pw) -> SceneObject& {
                             SceneObject& t = pw.box(s, "Tree", {0, 0.5f, 0}, {1.8f, 9.4f, 1.8f});
-                            t.layer = 13;
+                            t.layer = level_layers::Tree;
                             return t;
                         }});
     ASSERT_EQ(blockers.size(), 8u);
@@ -239,7 +240,7 @@ TEST(FieldOfView, AnObstacleAddsBisectedEdgePointsToTheFan) {
         [&](Scene& s, PlayWorld& pw) {
             e = addWatcher(s, true, 0.2f);
             // A block in the middle of the cone: both of its sides are edges hit<->miss.
-            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = 4;
+            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = level_layers::Barrier;
         },
         hero);
     w.step(2);
@@ -261,7 +262,7 @@ TEST(FieldOfView, ZeroBisectionsAddNoEdgePoints) {
         [&](Scene& s, PlayWorld& pw) {
             e = addWatcher(s, true, 0.2f);
             e.fov->edgeResolveIterations = 0;
-            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = 4;
+            pw.box(s, "Barrier", {0.5f, 1, 3}, {1.2f, 2, 0.4f}).layer = level_layers::Barrier;
         },
         hero);
     w.step(2);
@@ -291,7 +292,7 @@ TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
         [&](Scene& s, PlayWorld& pw) {
             e = addWatcher(s, true, 1.f);
             wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
-            wall->layer = 4;
+            wall->layer = level_layers::Barrier;
         },
         hero);
     w.step(2);

@@ -30,7 +30,7 @@ TEST_P(WallSlide, KeepsThePartOfTheStepAlongTheWall) {
     // enemy on the right.
     SceneObject& hero = *g.Player;
     hero.setPosition({-3.f, 0, -3.5f});
-    const float a = GetParam().offSquare * kPi / 180;
+    const float a = GetParam().offSquare * kDegToRad;
     const Vec2 anchor{270, 700}, dir{-std::cos(a), std::sin(a)};  // world x, z
     engine->pointer.press(anchor);
     frame();

@@ -1,6 +1,7 @@
 // The hero's kick, slow motion, the two deaths and the reset.
 #include <gtest/gtest.h>
 
+#include "common/physics_layers.h"
 #include "core/random.h"
 #include "engine/animation/animator.h"
 #include "engine/render/figure_renderer.h"
@@ -106,7 +107,7 @@ SceneObject& enemyBody(Scene& s, PlayWorld& pw, Vec3 at) {
     SceneObject& e = pw.box(s, "Enemy", at, {0.6f, 1.8f, 0.6f});
     e.getComponent<BoxCollider>()->center = {0, 0.9f, 0};
     e.tag = "Enemy";
-    e.layer = 10;
+    e.layer = level_layers::Enemy;
     addKickVolume(s, e, 1.8f);
     return e;
 }

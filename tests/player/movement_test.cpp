@@ -1,6 +1,7 @@
 // Steering through the real pointer, physics and animation.
 #include <gtest/gtest.h>
 
+#include "common/physics_layers.h"
 #include "engine/animation/animator.h"
 #include "engine/physics/layers.h"
 #include "player/PlayerMovement.h"
@@ -140,7 +141,7 @@ TEST(PlayerMovement, PointerDoesNothingOnceTheLevelHasEnded) {
 SceneObject& flipPiece(Scene& s, Vec3 at) {
     SceneObject& piece = s.createObject("Flip Box");
     piece.tag = "Parkour";
-    piece.layer = 8;
+    piece.layer = level_layers::Parkour;
     piece.setPosition(at);
     piece.addComponent<BoxCollider>().size = {2, 1, 1};
     auto& volume = piece.addComponent<BoxCollider>();
@@ -189,9 +190,9 @@ TEST(PlayerMovement, IdleHeroPushedIntoAPieceIsStoppedByItsBody) {
 }
 
 TEST(PlayerMovement, RunningIntoAThinBarrierNeverComesOutBeyondIt) {
-    layers::setName(4, "Barrier");
+    layers::setName(level_layers::Barrier, "Barrier");
     PlayWorld w([&](Scene& s, PlayWorld& pw) {
-        pw.box(s, "BarrierTop", {0, 0.4f, 2}, {8, 0.8f, 0.3f}).layer = 4;
+        pw.box(s, "BarrierTop", {0, 0.4f, 2}, {8, 0.8f, 0.3f}).layer = level_layers::Barrier;
     });
     w.play();
     w.engine.pointer.press({270, 480});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/floor_size.h"
 #include "core/color.h"
 #include "engine/render/camera.h"
 #include "engine/render/figure_renderer.h"
@@ -58,7 +59,9 @@ inline void buildDemoScene(Scene& s, DemoCounts n = {}) {
         r.sharedMaterial = std::move(mat);
         return o;
     };
-    auto floorAt = [](int f) { return Vec3{f % 2 ? 8.f : 0.f, 0, 10.f * float(f)}; };
+    auto floorAt = [](int f) {
+        return Vec3{float(f % 2 ? kFloorWidth : 0), 0, float(kFloorLength * f)};
+    };
     s.build([&] {
         for (int f = 0; f < n.floors; ++f)
             mesh("Floor", Mesh::box(), floorMat, floorAt(f) + Vec3{0, -0.25f, 0}, {7, 0.5f, 9});
