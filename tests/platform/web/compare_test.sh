@@ -22,7 +22,7 @@ mkdir "$tmp/d" "$tmp/w"
 play=(--headless play --autoplay --level 1 --levels 1 --seed 1)
 "$desktop" --data-dir "$tmp/d" "${play[@]}" > "$tmp/desktop.txt" 2>/dev/null
 node_run --data-dir "$tmp/w" "${play[@]}" > "$tmp/web.txt" 2>/dev/null
-if ! grep -q '^autoplay: 1 won' "$tmp/desktop.txt" || ! cmp -s "$tmp/desktop.txt" "$tmp/web.txt"; then
+if ! grep -q '^level 1 result won' "$tmp/desktop.txt" || ! cmp -s "$tmp/desktop.txt" "$tmp/web.txt"; then
   echo "compare: the autoplayed level 1 differs:" >&2
   diff "$tmp/desktop.txt" "$tmp/web.txt" >&2 || true
   fail=1

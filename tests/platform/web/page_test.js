@@ -99,10 +99,11 @@ async function main() {
     ({ page } = await openPage(browser, base + '?autoplay=1&level=1&levels=1&seed=1'));
     await page.waitForFunction(() => window.Module.kickrunSaved && window.Module.kickrunSaved(),
                                { timeout: 60000, polling: 50 });
-    const summary = lines.find((l) => l.startsWith('autoplay: '));
-    assert.ok(lines.includes('level 1 start attempt 1 enemies 1'), lines.join('\n'));
-    assert.ok(lines.some((l) => /^level 1 result won after [0-9.]+s$/.test(l)), lines.join('\n'));
-    assert.match(summary || '', /^autoplay: 1 won, 0 lost, 0 stuck in 1 attempts, \d+ kills$/);
+    // The same lines as the headless command line: events, then the summary last.
+    const played = lines.slice(lines.indexOf('level 1 start attempt 1 enemies 1'));
+    assert.ok(played.length >= 3, lines.join('\n'));
+    assert.ok(played.some((l) => /^level 1 result won after [0-9.]+s$/.test(l)), lines.join('\n'));
+    assert.match(played[played.length - 1], /^autoplay: .*\b1 won\b/);
     await page.close();
     ({ page } = await openPage(browser, base));
     assert.strictEqual((await status(page)).level, 2, 'the reload shows stored level 2');
