@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -15,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/game_loop.h"
 #include "platform/wav_writer.h"
+#include "scenes/layout_report.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/web_page.h"
 #endif
@@ -94,7 +96,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             audioPath = args[++i];
         } else if (a == "--level") {
-            if ((level = value("a level number", 0, 1000000)) < 0) return 2;
+            std::optional<int32_t> n;
+            if (i + 1 < args.size()) n = kr::parseLevelNumber(args[i + 1]);
+            if (!n) {
+                std::fprintf(stderr, "kickrun play: --level needs a level number from 0 to %d\n",
+                             kr::kHighestLevelNumber);
+                return 2;
+            }
+            level = *n;
+            ++i;
         } else if (a == "--levels") {
             if ((levels = value("a count", 1, 100000)) < 0) return 2;
         } else if (a == "--tries") {

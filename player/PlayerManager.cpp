@@ -40,7 +40,7 @@ bool PlayerManager::running() const {
 
 void PlayerManager::onCreate() {
     WalkAudio = object().getComponent<AudioSource>();
-    currentLevel = storedInt(engine(), keys::Level, 0);
+    currentLevel = storedLevel(engine(), 0);
     if (auto* model = object().child(0)) animator = model->getComponent<Animator>();
     initialPosition = object().position();
     initialRotation = object().eulerAngles();
