@@ -18,6 +18,7 @@ void GameManager::afterFrame() {
         RotateTowards(*Player);
     }
     timeInGame += dt;
+    NoticeUnsavedProgress();
 }
 
 void GameManager::RotateTowards(SceneObject& target) {

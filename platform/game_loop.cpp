@@ -56,6 +56,14 @@ void present(Engine& engine, GlRenderer& renderer, UiRenderer& ui, bool uiReady,
 
 }  // namespace
 
+bool drawsFrame(const WindowOptions& options, bool isLast, bool pictureHeld) {
+    // A fixed-time offscreen run only needs its final picture.
+    if (options.offscreen && options.fixedFrameTime > 0) return isLast;
+    // A hit-stop keeps the last picture on screen; a screenshot still gets its frame.
+    if (isLast && !options.screenshotPath.empty()) return true;
+    return !pictureHeld;
+}
+
 int runWindow(Engine& engine, const WindowOptions& options) {
     chooseVideoDriver(options.offscreen);
     GlWindow window;
@@ -102,8 +110,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         engine.step(dt);
         if (audioOpen) mixer.update(engine);
         bool isLast = options.frames >= 0 && frame + 1 == options.frames;
-        // A fixed-time offscreen run only needs its final picture.
-        bool draw = !(options.offscreen && options.fixedFrameTime > 0 && !isLast);
+        bool draw = drawsFrame(options, isLast, engine.time.pictureHeld());
         Viewport view = fitAspect(dw, dh, logicalW, logicalH);
         // Minimised: nothing to draw into, but the cap below still rests the loop.
         if (draw && target.resize(view.width, view.height, options.samples))

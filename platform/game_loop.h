@@ -29,6 +29,10 @@ struct WindowOptions {
 // failure to open the window or write the screenshot is reported on stderr.
 int runWindow(Engine& engine, const WindowOptions& options);
 
+// Whether the loop draws this frame: a fixed-time offscreen run draws only its last one, and
+// while the game holds its picture (a hit-stop) the one on screen stays.
+bool drawsFrame(const WindowOptions& options, bool isLast, bool pictureHeld);
+
 // Steps the engine `frames` times with `frameTime` seconds each, no window, no audio.
 void runHeadless(Engine& engine, int frames, float frameTime = 1.f / 60.f);
 

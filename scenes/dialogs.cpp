@@ -15,6 +15,7 @@
 #include "monetization/DisableButton.h"
 #include "player/PlayerManager.h"
 #include "scenes/field_view.h"
+#include "scenes/reward_look.h"
 
 namespace kr {
 
@@ -86,17 +87,18 @@ void addPanel(Scene& s, SceneObject& parent, const std::string& name, Vec2 size,
 template <class T>
 SceneObject& addSwitch(Scene& s, SceneObject& panel, const std::string& name,
                        const std::string& text, float y) {
-    auto& b = ui::button(s, &panel, name, text + ": ON", kCentre, {0, y}, {320, 80}, kGood,
+    auto& b = ui::button(s, &panel, name, text + ": ON", kCentre, {0, y}, {360, 80}, kGood,
                          kDialogOrder + 2, nullptr);
     auto& sw = b.object().addComponent<T>();
     // The off mark covers the switch with its off look; it starts shown, since a stored value
     // other than 1 counts as off and leaves it so.
     sw.DisableObject = &ui::node(s, &b.object(), name + "Off");
-    ui::image(s, sw.DisableObject, name + "OffCover", kCentre, {0, y}, {320, 80}, kGreyDark,
+    // The cross leads the text, so the longest caption ("Vibration: OFF") keeps clear of it.
+    ui::image(s, sw.DisableObject, name + "OffCover", kCentre, {0, y}, {360, 80}, kGreyDark,
               ImageShape::RoundedRect, kDialogOrder + 3);
-    ui::label(s, sw.DisableObject, name + "OffText", text + ": OFF", kCentre, {0, y}, {300, 60}, 32,
-              Color::white(), kDialogOrder + 4);
-    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {125, y}, {44, 44}, kOff,
+    ui::label(s, sw.DisableObject, name + "OffText", text + ": OFF", kCentre, {22, y}, {290, 60},
+              30, Color::white(), kDialogOrder + 4);
+    ui::image(s, sw.DisableObject, name + "OffCross", kCentre, {-148, y}, {36, 36}, kOff,
               ImageShape::Cross, kDialogOrder + 4);
     b.onClick = [&sw] { sw.Switch(); };
     return b.object();
@@ -195,7 +197,8 @@ SceneObject& addRewardButton(Scene& s, GameManager& gm, SceneObject* screen,
     return b.object();
 }
 
-// The bonus celebration above the hero: a burst and five coins shown one by one.
+// The bonus celebration above the hero: a burst and five coins shown one by one, each flying
+// to the coin counter.
 void addCelebration(Scene& s, SceneObject& hero, LevelDialogs& d) {
     auto* pm = hero.getComponent<PlayerManager>();
     SceneObject& burst = s.createObject("BonusCelebration", &hero);
@@ -214,11 +217,7 @@ void addCelebration(Scene& s, SceneObject& hero, LevelDialogs& d) {
         float x = float(i - 2) * 0.45f;
         coin.setLocalPosition({x, 2.6f - 0.1f * x * x, 0});
         coin.setActive(false);
-        auto& sprite = coin.addComponent<SpriteRenderer>();
-        sprite.shape = SpriteShape::Coin;
-        sprite.color = kGold;
-        sprite.size = {0.4f, 0.4f};
-        sprite.billboard = true;
+        addFlyingCoin(s, coin, i);
         d.bonusCoins.push_back(&coin);
         if (pm) pm->BonusCoinsBundle.push_back(coin.ref());
     }
@@ -241,6 +240,11 @@ LevelDialogs addLevelDialogs(Scene& s, GameManager& gm, const LevelDialogsSetup&
         if (setup.loseScreen)
             d.rewardButtons.push_back(
                 &addRewardButton(s, gm, setup.loseScreen, "RewardButtonLose"));
+        for (SceneObject* b : d.rewardButtons)
+            addCollectedLook(s, gm, *b->getComponent<UIButton>(),
+                             b == d.rewardButtons.front() && setup.winScreen
+                                 ? gm.BonusCoinsCountShowText
+                                 : nullptr);
         addSettings(s, gm, root, d);
         addRateUs(s, gm, root, d);
         addConsent(s, gm, root, d);

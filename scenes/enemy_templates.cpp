@@ -15,6 +15,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene/scene.h"
+#include "engine/scene/time.h"
 #include "objects/BasePosRotHolder.h"
 #include "scenes/animation_graphs.h"
 #include "scenes/bullets.h"
@@ -53,16 +54,35 @@ SceneObject& mark(Scene& scene, SceneObject& parent, const char* name, SpriteSha
 
 // While the ragdoll shows, the standing model (and the gun it holds) is hidden, so a kill reads
 // as the enemy falling over; the ragdoll wears the model's body material, grey fade included,
-// and stays flat on the ground whatever the freed root body does.
+// and lies on the ground under the freed root body. A knock-back tips it over away from the
+// hero while the body flies instead of dropping it flat at once.
 class RagdollBody : public Component {
   public:
     ObjectRef standing;
     Ref<FigureRenderer> standingFigure;
     float lift = 0.15f;
     float feetAhead = 0.5f;
+    float tipSeconds = 0.4f;  // game time from standing to lying when knocked
+
+    // The body is thrown along `away` (the ground direction from the hero): it tips over
+    // backwards, head first along it.
+    void knock(Vec3 away) {
+        away.y = 0;
+        if (lengthSquared(away) < 1e-8f) return;
+        away = normalize(away);
+        yaw_ = std::atan2(-away.x, -away.z) * kRadToDeg;
+        knocked_ = true;
+        tipped_ = 0;
+        afterFrame();
+    }
+    // 0 standing, 1 lying.
+    float tipped() const { return tipped_; }
+    bool knocked() const { return knocked_; }
 
     void onActivate() override {
         if (SceneObject* s = standing.get(); s && !s->dying()) s->setActive(false);
+        knocked_ = false;
+        tipped_ = 1;
         afterFrame();
     }
     void onDeactivate() override {
@@ -75,14 +95,25 @@ class RagdollBody : public Component {
         if (!root) return;
         if (auto* own = object().getComponent<FigureRenderer>(); own && standingFigure)
             own->bodyMaterial = standingFigure->bodyMaterial;
-        Vec3 f = root->forward();
-        f.y = 0;
-        const float yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * kRadToDeg : 0.f;
+        float yaw = yaw_;
+        if (!knocked_) {
+            Vec3 f = root->forward();
+            f.y = 0;
+            yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * kRadToDeg : 0.f;
+        } else if (tipped_ < 1) {
+            tipped_ = std::min(1.f, tipped_ + time().frameTime() / tipSeconds);
+        }
+        // Eased: slow off the feet, quick at the end, like a fall.
+        const float k = tipped_ * tipped_;
         const Quat turn = fromEuler({0, yaw, 0});
-        Vec3 at = root->position() + turn * Vec3{0, 0, feetAhead};
-        at.y = root->position().y + lift;
-        object().setPositionAndRotation(at, turn * fromEuler({-90, 0, 0}));
+        Vec3 at = root->position() + turn * Vec3{0, 0, feetAhead * k};
+        at.y = root->position().y + lift * k;
+        object().setPositionAndRotation(at, turn * fromEuler({-90 * k, 0, 0}));
     }
+
+  private:
+    bool knocked_ = false;
+    float tipped_ = 1, yaw_ = 0;
 };
 
 }  // namespace
@@ -201,6 +232,23 @@ SceneObject& buildEnemy(Scene& scene, const EnemyLook& look) {
 }
 
 }  // namespace
+
+bool knockBackFallen(SceneObject& enemy, Vec3 away) {
+    auto* ragdoll = enemy.getComponentInChildren<RagdollBody>();
+    if (!ragdoll || !ragdoll->live()) return false;
+    ragdoll->knock(away);
+    return true;
+}
+
+bool fallenUnthrown(SceneObject& enemy) {
+    auto* ragdoll = enemy.getComponentInChildren<RagdollBody>();
+    return ragdoll && ragdoll->live() && !ragdoll->knocked();
+}
+
+float fallenTipped(SceneObject& enemy) {
+    auto* ragdoll = enemy.getComponentInChildren<RagdollBody>();
+    return ragdoll && ragdoll->live() ? ragdoll->tipped() : 0.f;
+}
 
 std::vector<Template> enemyTemplates() {
     std::vector<Template> out;

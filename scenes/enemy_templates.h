@@ -4,6 +4,7 @@
 // the marks, both guns and the base objects a reset puts back, and the kick volume.
 #include <vector>
 
+#include "core/math.h"
 #include "engine/scene/template.h"
 
 namespace kr {
@@ -21,6 +22,14 @@ SceneObject& addKickVolume(Scene& scene, SceneObject& enemy, float height);
 
 // A grunt and a heavier, slower scout with a longer sight.
 std::vector<Template> enemyTemplates();
+
+// Tips a fallen enemy's ragdoll over away from the hero (`away`, along the ground) instead of
+// leaving it flat at once; false when the enemy shows no ragdoll.
+bool knockBackFallen(SceneObject& enemy, Vec3 away);
+// The enemy shows its ragdoll and it has not been knocked back since it showed.
+bool fallenUnthrown(SceneObject& enemy);
+// How far the shown ragdoll has tipped over: 0 standing (or none shown), 1 lying.
+float fallenTipped(SceneObject& enemy);
 
 // Sight of the enemies, shared with tools that draw it.
 constexpr float kEnemyViewRadius = 5.5f;

@@ -25,9 +25,11 @@
 #include "scenes/floor_templates.h"
 #include "scenes/hero.h"
 #include "scenes/hints.h"
+#include "scenes/kill_feedback.h"
 #include "scenes/level_parts.h"
 #include "scenes/parkour_templates.h"
 #include "scenes/result_details.h"
+#include "scenes/reward_look.h"
 #include "scenes/steering_stick.h"
 #include "scenes/tree_templates.h"
 
@@ -274,8 +276,20 @@ void addKillFeedback(Scene& scene, GameManager& gm) {
     kick.clip = clips::kickHit();
     kick.volume = 0.75f;  // headroom for the coin chime and the music over it
     kick.playOnActivate = true;
+    auto& impact = feedback.addComponent<KillFeedbackPlayer>();
+    auto& shake = gm.object().addComponent<CameraShake>();
+    shake.camera = gm.object().getComponent<Camera>();
+    impact.shake = &shake;
     feedback.setActive(false);
     gm.KillFeedback = &feedback;
+}
+
+// The win's confetti, over every panel of the UI.
+void addWinConfetti(Scene& scene, SceneObject& ui, GameManager& gm) {
+    SceneObject& confetti = scene.createObject("WinConfetti", &ui);
+    auto* impact = gm.KillFeedback ? gm.KillFeedback->getComponent<KillFeedbackPlayer>() : nullptr;
+    if (impact) impact->confetti = &confetti.addComponent<ScreenConfetti>();
+    confetti.setActive(false);
 }
 
 // The HUD keeps to the top corners in small plates, so the field stays in view; a plate turns
@@ -298,6 +312,10 @@ void addHud(Scene& scene, SceneObject& ui, GameManager& gm) {
     gm.TotalCoinsCountUI =
         &label(scene, &hud, "CoinsCount", "0", {1, 0}, {-44, 30}, 24, Color::white());
     gm.TotalCoinsCountUI->size = {60, 38};
+    // The coin counter stays in front of every panel, where the bonus coins fly to.
+    coinsPlate.order = kCoinCounterOrder;
+    coinIcon.order = kCoinCounterOrder + 1;
+    gm.TotalCoinsCountUI->order = kCoinCounterOrder + 1;
     addSeeThroughHud(scene, gm, hud,
                      {{&levelPlate, gm.LeveGameUI},
                       {&countPlate, gm.EnemyCountUI},
@@ -388,6 +406,7 @@ void buildLevelScene(Scene& scene) {
         addKillFeedback(scene, gm);
 
         SceneObject& ui = scene.createObject("UI");
+        addWinConfetti(scene, ui, gm);
         addHud(scene, ui, gm);
         addJoyStick(scene, ui, gm);
         SceneObject& menu = addMainMenu(scene, ui, gm);

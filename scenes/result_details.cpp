@@ -108,8 +108,12 @@ struct DeathReport : Component {
         ring->size = base;
         ring->object().setActive(false);
     }
+
+  public:
+    // The ring may go first when the scene is torn down: reached through a weak reference.
+    ObjectRef ringObject;
     void onDeactivate() override {
-        if (ring) ring->object().setActive(false);
+        if (SceneObject* r = ringObject.get(); r && !r->dying()) r->setActive(false);
     }
 };
 
@@ -153,6 +157,7 @@ void addResultDetails(Scene& s, GameManager& gm, const ResultDetailsSetup& setup
             report.ring = &ui::image(s, lose, "KillerRing", {0.5f, 0.5f}, {}, {120, 120},
                                      Color(1.f, 0.85f, 0.2f, 1), ImageShape::Ring, kDetailOrder);
             report.ring->blocksPointer = false;
+            report.ringObject = report.ring->object().ref();
             report.ring->object().setActive(false);
         }
     });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/game_services.h"
 #include "core/settings_keys.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_listener.h"
@@ -37,6 +38,28 @@ const Color kSelected{0.3f, 0.85f, 0.45f, 1};
 const char* kSkinNames[8] = {"Classic", "Headband", "Straw Hat", "Ninja",
                              "Crown",   "Horns",    "Cap",       "Halo"};
 
+// A locked card pressed puts its skin on the display figure for a look, with a frame on the
+// card and a "Preview" caption, until another card is pressed (buying and wearing go on as
+// the cards decide; a card that ends up worn dresses the figure through its costume sets).
+struct SkinPreview : Component {
+    SceneObject* model = nullptr;
+    UILabel* caption = nullptr;
+    std::vector<SceneObject*> frames;  // per card, by skin
+    int previewing = -1;
+
+    void pressed(Cards& card) {
+        if (previewing >= 0 && previewing < int(frames.size()))
+            frames[size_t(previewing)]->setActive(false);
+        previewing = -1;
+        const bool owned = storedInt(engine(), keys::PurchasedCard(card.index), 0) == 1;
+        caption->object().setActive(!owned);
+        if (owned || card.index < 0 || card.index >= int(frames.size())) return;
+        previewing = card.index;
+        frames[size_t(card.index)]->setActive(true);
+        if (model) setCostume(*model, card.index);
+    }
+};
+
 // A padlock drawn from a ring (the shackle) over a rounded body.
 void addPadlock(Scene& s, SceneObject* parent, const std::string& name, Vec2 anchor, Vec2 at,
                 int order) {
@@ -49,7 +72,7 @@ void addPadlock(Scene& s, SceneObject* parent, const std::string& name, Vec2 anc
 
 // The skin's swatch and name are on every card, so a locked card shows what it sells; the
 // locked look dims the swatch under a padlock and shows the price, the owned one says so.
-SceneObject& addCard(Scene& s, int k) {
+SceneObject& addCard(Scene& s, int k, SkinPreview& preview) {
     int col = k % 4, row = k / 4;
     Vec2 anchor{0.5f, row == 0 ? 0.645f : 0.822f};
     Vec2 at{float(col) * 128.f - 192.f, 0};
@@ -59,11 +82,18 @@ SceneObject& addCard(Scene& s, int k) {
     SceneObject& card = button.object();
     auto& c = card.addComponent<Cards>();
     c.index = k;
-    button.onClick = [&c] { c.ButtonPressed(); };
+    button.onClick = [&c, &preview] {
+        c.ButtonPressed();
+        preview.pressed(c);
+    };
 
     c.SelectedObject = &ui::node(s, &card, name + "Selected");
     ui::image(s, c.SelectedObject, name + "Frame", anchor, at, {128, 170}, kSelected,
               ImageShape::RoundedRect, kCardOrder - 1);
+    SceneObject& frame = ui::node(s, &card, name + "Preview", false);
+    ui::image(s, &frame, name + "PreviewFrame", anchor, at, {128, 170}, {1.f, 0.8f, 0.1f, 1},
+              ImageShape::RoundedRect, kCardOrder - 1);
+    preview.frames.push_back(&frame);
     ui::label(s, &card, name + "Name", kSkinNames[k], anchor, at + Vec2{0, -60}, {112, 30}, 20,
               Color::white(), kCardOrder + 1);
     ui::image(s, &card, name + "Swatch", anchor, at + Vec2{0, -8}, {70, 70}, kSkinColours[k],
@@ -128,7 +158,12 @@ void buildShopScene(Scene& s) {
                                       {1.f, 0.8f, 0.1f, 1}, 30);
         ui::button(s, nullptr, "BackButton", "Back", {0, 0}, {80, 60}, {130, 60},
                    {0.25f, 0.27f, 0.35f, 1}, 30, [&shop] { shop.OpenLevel(); });
-        for (int k = 0; k < kSkinCount; ++k) shop.Cards.push_back(&addCard(s, k));
+        auto& preview = cam.addComponent<SkinPreview>();
+        preview.model = &model;
+        preview.caption = &ui::label(s, nullptr, "PreviewCaption", "Preview", {0.5f, 0}, {0, 120},
+                                     {300, 50}, 34, {1.f, 0.8f, 0.1f, 1}, 30);
+        preview.caption->object().setActive(false);
+        for (int k = 0; k < kSkinCount; ++k) shop.Cards.push_back(&addCard(s, k, preview));
         shop.Notification = &addNotification(s, nullptr);
         addAdOverlay(s);
     });

@@ -16,7 +16,7 @@ Mat4 flipZ() {
 
 Mat4 Camera::viewMatrix() const {
     const SceneObject& o = object();
-    return flipZ() * Mat4::trs(o.position(), o.rotation(), Vec3::one()).inverse();
+    return flipZ() * Mat4::trs(o.position() + shakeOffset, o.rotation(), Vec3::one()).inverse();
 }
 
 Mat4 Camera::projectionMatrix(float aspect) const {
@@ -42,7 +42,7 @@ Ray Camera::screenPointToRay(Vec2 point, Vec2 screen) const {
     // Camera space: +z forward, +x right, +y up.
     Vec3 local{nx / proj.at(0, 0), ny / proj.at(1, 1), 1};
     const SceneObject& o = object();
-    return {o.position(), normalize(o.rotation() * local)};
+    return {o.position() + shakeOffset, normalize(o.rotation() * local)};
 }
 
 }  // namespace kr

@@ -17,6 +17,9 @@ class Camera : public Component {
     float fieldOfView = 60;  // vertical, degrees
     float nearClip = 0.1f, farClip = 300;
     Color backgroundColor{0.1f, 0.11f, 0.16f, 1};
+    // Moves the eye off its object, in world units, without moving the object: a shake is seen
+    // while the game's own placement of the camera stays exactly as it sets it.
+    Vec3 shakeOffset;
 
     // World to eye space (the eye looks down its -z, as the projection expects).
     Mat4 viewMatrix() const;

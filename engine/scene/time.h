@@ -16,10 +16,22 @@ struct Time {
     uint64_t frameCount() const { return frames; }
     bool physicsStepRunning() const { return inPhysicsStep; }
 
+    // Hit-stop: the picture of this frame stays on screen for `realSeconds` of real time. Only
+    // what is shown stops; game time, slow motion and every timing of play run on unchanged,
+    // so the picture after the stop shows the game where it has got to.
+    void holdPicture(float realSeconds) {
+        if (!(realSeconds > 0)) return;
+        if (holdLeft <= 0) holdFrame = frames;
+        holdLeft = holdLeft > realSeconds ? holdLeft : realSeconds;
+    }
+    // This frame's picture is not drawn: a hold began in an earlier frame and is not over.
+    bool pictureHeld() const { return holdLeft > 0 && frames > holdFrame; }
+
     // Engine side.
     void beginFrame(float unscaledSeconds) {
         unscaledFrame = unscaledSeconds;
         scaledFrame = unscaledSeconds * (timeScale > 0 ? timeScale : 0.f);
+        if (holdLeft > 0 && frames > holdFrame) holdLeft -= unscaledSeconds;
         game += scaledFrame;
         unscaled += unscaledSeconds;
         ++frames;
@@ -28,6 +40,8 @@ struct Time {
 
   private:
     float scaledFrame = 0, unscaledFrame = 0;
+    float holdLeft = 0;
+    uint64_t holdFrame = 0;
     double game = 0, unscaled = 0;
     uint64_t frames = 0;
 };

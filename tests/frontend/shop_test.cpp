@@ -2,10 +2,12 @@
 
 #include "core/settings_keys.h"
 #include "engine/audio/audio_listener.h"
+#include "engine/render/figure_renderer.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_system.h"
+#include "scenes/figures.h"
 #include "scenes/game_scenes.h"
 #include "services/settings_store.h"
 #include "services/system_services.h"
@@ -52,6 +54,18 @@ struct Shop : ::testing::Test {
     std::string text(const std::string& name) { return findWidget<UILabel>(*engine, name)->text; }
     std::string popup() { return shown("Notification") ? text("NotificationText") : ""; }
     int coins() { return store->getInt(keys::Coins, 0); }
+    // The skin the display figure wears, by its pieces; -2 when it matches none.
+    int worn() {
+        auto* fig = obj("ShopHero").child(0)->getComponent<FigureRenderer>();
+        for (int k = -1; k < kSkinCount; ++k) {
+            auto want = costumePieces(k);
+            bool same = want.size() == fig->pieces.size();
+            for (size_t i = 0; same && i < want.size(); ++i)
+                same = want[i].mesh == fig->pieces[i].mesh && want[i].joint == fig->pieces[i].joint;
+            if (same) return k;
+        }
+        return -2;
+    }
     std::vector<int> costumes() {
         std::vector<int> out;
         for (int k = 0; k < 8; ++k)
@@ -131,6 +145,29 @@ TEST_F(Shop, BuyingCardThreeDressesTheHeroAndReports) {
     EXPECT_EQ(popup(), "Costume Selected");
     EXPECT_EQ(costumes(), std::vector<int>{0});
     EXPECT_EQ(analytics.named("skin_unlock").size(), 1u);
+}
+
+TEST_F(Shop, ALockedCardPreviewsItsSkinOnTheFigureWithoutBuyingIt) {
+    store->setInt(keys::Coins, 100);
+    open();
+    EXPECT_EQ(worn(), 0);
+    tap("Card6");
+    EXPECT_EQ(popup(), "Not Enought Money");
+    EXPECT_EQ(worn(), 6);
+    EXPECT_TRUE(shown("Card6Preview"));
+    EXPECT_TRUE(shown("PreviewCaption"));
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(store->getInt(keys::CurrentCar, 0), 0);
+    EXPECT_EQ(store->getInt(keys::PurchasedCard(6), 0), 0);
+    tap("Card2");  // the next locked card takes over the preview
+    EXPECT_EQ(worn(), 2);
+    EXPECT_FALSE(shown("Card6Preview"));
+    EXPECT_TRUE(shown("Card2Preview"));
+    tap("Card0");  // the owned card puts the worn skin back
+    EXPECT_EQ(worn(), 0);
+    EXPECT_FALSE(shown("Card2Preview"));
+    EXPECT_FALSE(shown("PreviewCaption"));
+    EXPECT_EQ(costumes(), std::vector<int>{0});
 }
 
 TEST_F(Shop, WornSkinPersistsOnTheSqliteStoreAndBackReturnsToTheLevel) {

@@ -122,6 +122,46 @@ TEST(SwapInterval, TakesTheBestSyncTheDisplayOffers) {
     }
 }
 
+// A hit-stop keeps the picture on a window, but never costs a screenshot its frame.
+TEST(DrawsFrame, HoldsThePictureOnlyWhereSomeoneWatches) {
+    platform::WindowOptions window, shot, fixedShot;
+    shot.screenshotPath = "x.png";
+    fixedShot = shot;
+    fixedShot.offscreen = true;
+    fixedShot.fixedFrameTime = 1 / 60.f;
+    struct Case {
+        const platform::WindowOptions* options;
+        bool isLast, held, drawn;
+    };
+    const Case cases[] = {
+        {&window, false, false, true},  {&window, false, true, false},
+        {&window, true, true, false},   {&shot, true, true, true},
+        {&shot, false, true, false},    {&fixedShot, false, false, false},
+        {&fixedShot, true, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::drawsFrame(*c.options, c.isLast, c.held), c.drawn)
+            << c.isLast << c.held;
+}
+
+// The hold starts with the frame after the one that asked for it and lasts its real time.
+TEST(DrawsFrame, APictureHoldCoversTheNextFramesForItsRealTime) {
+    Engine engine;
+    engine.addScene("empty", [](Scene&) {});
+    engine.openScene(0);
+    engine.step(1 / 60.f);
+    engine.time.timeScale = 0.2f;  // slow motion does not stretch it
+    engine.time.holdPicture(0.05f);
+    EXPECT_FALSE(engine.time.pictureHeld()) << "the asking frame is drawn";
+    int held = 0;
+    for (int i = 0; i < 10; ++i) {
+        engine.step(1 / 60.f);
+        held += engine.time.pictureHeld();
+    }
+    EXPECT_EQ(held, 3);
+    EXPECT_NEAR(engine.time.gameTime(), 1 / 60.0 + 10 * 0.2 / 60, 1e-5) << "time runs on";
+}
+
 TEST(HeadlessLoop, StepsWithAFixedFrameTime) {
     Engine engine;
     engine.addScene("empty", [](Scene&) {});

@@ -1,5 +1,6 @@
 // The result screens on the real level scene: what killed the hero, the level's kills and
-// coins, and presses that began before a screen came up.
+// coins, presses that began before a screen came up, tap anywhere to go on; and the settings
+// switches' off look.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -149,6 +150,53 @@ TEST_F(ResultScreens, APressBegunInPlayNeverPressesAResultButton) {
         EXPECT_TRUE(gm().ResultFailureUI->activeInHierarchy());
         click(name);
         EXPECT_EQ(presses, 1);
+    }
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+TEST_F(ResultScreens, TapAnywhereOnTheWinScreenGoesOnOnceTheContinueButtonWorks) {
+    load(0).StartGame();
+    frame();
+    gm().EnemyKilled();
+    run(3.2f);
+    ASSERT_TRUE(gm().ResultSuccessUI->activeInHierarchy());
+    const int loads = engine->loadsDone();
+    const Vec2 field{120, 820};  // low on the screen, on no button
+    auto tap = [&] {
+        engine->pointer.press(field);
+        frame();
+        engine->pointer.release(field);
+        frame();
+    };
+    tap();  // the continue button is still locked
+    EXPECT_EQ(engine->loadsDone(), loads);
+    run(2.6f);
+    ASSERT_TRUE(gm().LevelCompletedTapToContinueButton->clickable());
+    tap();
+    EXPECT_EQ(engine->loadsDone(), loads + 1);  // the next level
+    EXPECT_EQ(store.getInt(keys::Level, 0), 1);
+}
+
+// The settings switches' off look: the caption and its cross side by side, not overlapping.
+using SettingsPanel = LevelFixture;
+TEST_F(SettingsPanel, ASwitchedOffCaptionKeepsClearOfItsCross) {
+    load(1);
+    click("SettingsButton");
+    for (const char* sw : {"SoundSwitch", "VibrationSwitch"}) {
+        SCOPED_TRACE(sw);
+        click(sw);
+        auto& caption = widget<UILabel>(std::string(sw) + "OffText");
+        auto& cross = widget<UIImage>(std::string(sw) + "OffCross");
+        ASSERT_TRUE(caption.visible() && cross.visible());
+        UiRect a = screenRectOf(*engine, caption), b = screenRectOf(*engine, cross);
+        EXPECT_TRUE(a.min.x >= b.max.x || a.max.x <= b.min.x);
+        // Wide enough for "Vibration: OFF" at its size (about 0.6 of the glyph height a letter).
+        EXPECT_GE(a.size().x, caption.text.size() * caption.fontSize * 0.6f);
     }
 }
 
