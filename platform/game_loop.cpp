@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/scene/engine.h"
 #include "platform/audio_mixer.h"
+#include "platform/display.h"
 #include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
 #include "platform/png_writer.h"
@@ -66,9 +68,21 @@ bool drawsFrame(const WindowOptions& options, bool isLast, bool pictureHeld) {
 
 int runWindow(Engine& engine, const WindowOptions& options) {
     chooseVideoDriver(options.offscreen);
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen && *chosen;
     GlWindow window;
     std::string error;
-    if (!window.open(options.title, options.width, options.height, options.offscreen, &error)) {
+    const bool opened =
+        window.open(options.title, options.width, options.height, options.offscreen, &error);
+    // A display that is named but does not answer is no display either: video does not start,
+    // or SDL quietly falls back to drawing offscreen where nobody sees it. The same one line.
+    if (!options.offscreen && !driverChosen &&
+        (opened ? window.videoDriver() == "offscreen" : window.videoUnavailable())) {
+        window.close();
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return 2;
+    }
+    if (!opened) {
         std::fprintf(stderr, "kickrun: %s\n", error.c_str());
         return 1;
     }
