@@ -1,6 +1,12 @@
 // "play": the game at a chosen level, in a window or headless with the built-in player.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -10,6 +16,7 @@
 #include "platform/display.h"
 #include "platform/game_loop.h"
 #include "platform/wav_writer.h"
+#include "scenes/layout_report.h"
 
 namespace {
 
@@ -22,10 +29,27 @@ int parseCount(const std::string& text, int lo, int hi) {
     return v >= lo && v <= hi ? v : -1;
 }
 
+// One line on a terminal, redrawn after every level: levels done, won, levels per second.
+struct ProgressBar {
+    int total = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    void operator()(int done, int won) const {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        constexpr int kWidth = 30;
+        int filled = total > 0 ? std::min(kWidth, done * kWidth / total) : 0;
+        std::fprintf(stderr, "\r[%s%s] %d/%d levels, %d won, %.1f levels/s ",
+                     std::string(size_t(filled), '#').c_str(),
+                     std::string(size_t(kWidth - filled), '.').c_str(), done, total, won,
+                     seconds > 0 ? done / seconds : 0.0);
+        std::fflush(stderr);
+    }
+};
+
 int play(const kr::app::Options& options, const std::vector<std::string>& args) {
-    bool autoplay = false, trace = false;
-    int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1;
-    std::string shotPath, audioPath;
+    bool autoplay = false, trace = false, keepGoing = false;
+    int level = -1, levels = 1, tries = 3, seed = -1, shotAt = -1, stall = 30;
+    std::string shotPath, audioPath, reportPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what, int lo, int hi) {
@@ -43,6 +67,16 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             autoplay = true;
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--stall-seconds") {
+            if ((stall = value("seconds", 1, 100000)) < 0) return 2;
+        } else if (a == "--keep-going") {
+            keepGoing = true;
+        } else if (a == "--report") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::fprintf(stderr, "kickrun play: --report needs a file name\n");
+                return 2;
+            }
+            reportPath = args[++i];
         } else if (a == "--screenshot") {
             if (i + 2 >= args.size()) {
                 std::fprintf(
@@ -59,7 +93,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             audioPath = args[++i];
         } else if (a == "--level") {
-            if ((level = value("a level number", 0, 1000000)) < 0) return 2;
+            std::optional<int32_t> n;
+            if (i + 1 < args.size()) n = kr::parseLevelNumber(args[i + 1]);
+            if (!n) {
+                std::fprintf(stderr, "kickrun play: --level needs a level number from 0 to %d\n",
+                             kr::kHighestLevelNumber);
+                return 2;
+            }
+            level = *n;
+            ++i;
         } else if (a == "--levels") {
             if ((levels = value("a count", 1, 100000)) < 0) return 2;
         } else if (a == "--tries") {
@@ -87,10 +129,29 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         std::fprintf(stderr, "%s\n", kr::platform::kNoDisplayMessage);
         return 2;
     }
+    if (!autoplay && (keepGoing || !reportPath.empty())) {
+        std::fprintf(stderr, "kickrun play: --keep-going and --report go with --autoplay\n");
+        return 2;
+    }
+    std::ofstream report;
+    if (!reportPath.empty()) {
+        report.open(reportPath, std::ios::trunc);
+        if (!report) {
+            std::fprintf(stderr, "kickrun play: cannot write the report '%s'\n",
+                         reportPath.c_str());
+            return 2;
+        }
+    }
     // Headless runs replay exactly unless a seed says otherwise.
     if (options.headless && seed < 0) seed = 1;
     // The built-in player's levels, consent and analytics are its own, not the player's.
     kr::app::Options wired = autoplay ? options.asToolRun() : options;
+    if (keepGoing && !wired.throwawayProfile()) {
+        std::fprintf(stderr,
+                     "kickrun play: --keep-going moves past lost levels, so it runs only in a "
+                     "throwaway profile (drop --data-dir)\n");
+        return 2;
+    }
     if (seed >= 0) wired.services.seed = uint32_t(seed);
     auto game = kr::app::makeGame(wired);
     if (!game) return 2;
@@ -106,7 +167,12 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         kr::app::AutoplayOptions ao;
         ao.levels = levels;
         ao.tries = tries;
+        ao.keepGoing = keepGoing;
+        ao.stallSeconds = float(stall);
         ao.trace = trace;
+        ProgressBar bar{levels};
+        bool terminal = isatty(STDERR_FILENO) && !trace;
+        if (terminal) ao.progress = bar;
         if (!shotPath.empty()) ao.stopAtSeconds = shotAt / 10.0;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
@@ -122,7 +188,8 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             ao.afterStep = [&recorder] { recorder.afterStep(); };
         }
-        kr::app::runAutoplay(engine, ao);
+        kr::app::AutoplayResult result = kr::app::runAutoplay(engine, ao);
+        if (terminal) std::fprintf(stderr, "\n");
         if (wav.isOpen()) {
             std::string error;
             if (!wav.close(&error)) {
@@ -130,7 +197,16 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                 return 1;
             }
         }
-        if (shotPath.empty()) return 0;
+        if (report.is_open()) {
+            report << kr::app::reportCsv(result);
+            report.close();
+            if (!report) {
+                std::fprintf(stderr, "kickrun play: cannot write the report '%s'\n",
+                             reportPath.c_str());
+                return 1;
+            }
+        }
+        if (shotPath.empty()) return result.exitStatus();
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;
         shot.offscreen = true;
@@ -145,11 +221,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
 
 KICKRUN_COMMAND(
     "play",
-    "[--level N] [--autoplay [--levels K] [--tries T] [--seed S] [--trace] [--screenshot FILE T]\n"
+    "[--level N] [--autoplay [--levels K] [--tries T] [--keep-going] [--report FILE.csv]\n"
+    "                   [--stall-seconds S] [--seed S] [--trace] [--screenshot FILE T]\n"
     "                   [--audio-out FILE.wav]]\n"
     "                   play from level N; with --headless --autoplay the built-in player plays\n"
-    "                   K levels (and draws a screenshot after T tenths of a second of game time,\n"
-    "                   writes the mixed sound of the run as a WAV file)",
+    "                   K levels, T tries each (--keep-going: past lost ones, in a throwaway\n"
+    "                   profile), writes a row per level to FILE.csv, counts an attempt with no\n"
+    "                   kill for S seconds (30) as stuck, draws a screenshot after T tenths of a\n"
+    "                   second of game time and writes the mixed sound of the run as a WAV file;\n"
+    "                   exit 0: every level won, 1: not, 2: bad arguments",
     play);
 
 }  // namespace

@@ -17,6 +17,7 @@ void GameManager::afterFrame() {
         RotateTowards(*Player);
     }
     timeInGame += dt;
+    NoticeUnsavedProgress();
 }
 
 void GameManager::RotateTowards(SceneObject& target) {

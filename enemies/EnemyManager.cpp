@@ -44,7 +44,7 @@ void EnemyManager::onCreate() {
     AllBullets.clear();
     gameManager = scene().mainCameraComponent<GameManager>();
     // The demo enemy is registered by the level flow itself.
-    if (gameManager && storedInt(engine(), keys::Level, 0) > 0) gameManager->EnemyAdded(&object());
+    if (gameManager && storedLevel(engine(), 0) > 0) gameManager->EnemyAdded(&object());
     if (SceneObject* model = object().child(0)) animator = model->getComponent<Animator>();
     if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial)
         initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
@@ -60,7 +60,7 @@ void EnemyManager::Initialise() {
 void EnemyManager::Activate() {
     setEnabled(true);
     if (agent) agent->angularSpeed = 360;
-    if (storedInt(engine(), keys::Level, 0) >= 1) {
+    if (storedLevel(engine(), 0) >= 1) {
         if (agent) agent->setEnabled(true);
         startRoutine(MakePlayerRoam());
         startRoutine(WaitAndShoot());

@@ -278,10 +278,9 @@ void FieldOfView::DrawFieldOfView() {
     // Every ray of this rebuild (the fan, the edge probes, the raised-piece rays) starts within
     // the cone's square and between the two heights: one box query finds what they can hit.
     if (!fan_) fan_ = std::make_unique<RayFan>();
-    const float reach = viewRadius + 0.01f;
-    fan_->gather(scene().system<PhysicsWorld>(),
-                 drawOrigin_ + Vec3(-reach, kSightLow - 0.01f, -reach),
-                 drawOrigin_ + Vec3(reach, kSightHigh + 0.01f, reach), kConeObstacleMask);
+    fan_->gatherAround(scene().system<PhysicsWorld>(), drawOrigin_, viewRadius + 0.01f,
+                       drawOrigin_.y + kSightLow - 0.01f, drawOrigin_.y + kSightHigh + 0.01f,
+                       kConeObstacleMask);
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));

@@ -46,7 +46,7 @@ void GameManager::onCreate() {
     InitialiseSoundAndVibration();
     if (storedInt(engine(), keys::NeedToShowGDPR, 0) == 0) OpenGDPRSettings();
     cameraIntialPosition = object().localPosition();
-    const int32_t L = storedInt(engine(), keys::Level, 0);
+    const int32_t L = storedLevel(engine(), 0);
     const int32_t coins = storedInt(engine(), keys::Coins, 0);
     setText(TotalCoinsCountUI, std::to_string(coins));
     setActive(CostumeExcelemationIndicator, coins >= 250);
@@ -92,7 +92,7 @@ void GameManager::StartGame() {
     setActive(MainMenuUI, false);
     setActive(JoyStickObject, true);
     hasGameFinished = false;
-    if (storedInt(engine(), keys::Level, 0) == 0) setActive(lastChild(DemoLevel), true);
+    if (storedLevel(engine(), 0) == 0) setActive(lastChild(DemoLevel), true);
     storeInt(engine(), keys::LevelCount, plusOne(storedInt(engine(), keys::LevelCount, 0)));
     reportLevelEvent("level_start", GetBasicReport());
     for (SceneObject* f : AllFloors)
@@ -132,7 +132,7 @@ void GameManager::GameFinished(bool hasWon) {
     if (hasWon) {
         if (auto* pm = heroOf(Player)) pm->PlayerWon();
         hasPlayerWon = true;
-        const int32_t L = storedInt(engine(), keys::Level, 0);
+        const int32_t L = storedLevel(engine(), 0);
         if (L == 0) setActive(lastChild(DemoLevel), false);
         reportLevelFinish(true);
         timeInGame = 0;
@@ -182,7 +182,7 @@ void GameManager::ReplayScene() {
         !GameSetUpManager::Instance->DisplayIntertialAds(hasPlayerWon))
         return;
     if (hasPlayerWon) {
-        const int32_t L = storedInt(engine(), keys::Level, 0);
+        const int32_t L = storedLevel(engine(), 0);
         if (L % 10 == 0) {
             const int32_t s = storedInt(engine(), keys::ColorIndex, 0);
             int32_t c = CalculateRandom(L < 0 ? 0 : L) % 4;

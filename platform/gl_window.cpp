@@ -1,6 +1,10 @@
 #include "platform/gl_window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace kr::platform {
 
@@ -47,6 +51,30 @@ int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_LEAK_CHECKED 1
+#endif
+#endif
+
+// The GL driver leaks a few bytes of its own at exit and is unloaded before the leak check
+// runs, so the report could not name it. Kept loaded, its leaks are matched by the
+// project's suppression file (tests/lsan.supp) and every other leak stays loud.
+void keepGlDriverLoaded() {
+#ifdef KR_LEAK_CHECKED
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
 SDL_GLContext makeContext(SDL_Window* w, bool es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                         es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -88,6 +116,7 @@ bool GlWindow::open(const std::string& title, int width, int height, bool hidden
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    keepGlDriverLoaded();
     // Shown: present in step with the display where it offers that; the loop's own cap
     // (Time::targetFrameRate) still holds on top. Hidden: nobody watches, so no waiting.
     swapInterval_ = hidden ? 0 : chooseSwapInterval([](int interval) {

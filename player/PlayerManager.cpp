@@ -40,7 +40,7 @@ bool PlayerManager::running() const {
 
 void PlayerManager::onCreate() {
     WalkAudio = object().getComponent<AudioSource>();
-    currentLevel = storedInt(engine(), keys::Level, 0);
+    currentLevel = storedLevel(engine(), 0);
     if (auto* model = object().child(0)) animator = model->getComponent<Animator>();
     initialPosition = object().position();
     initialRotation = object().eulerAngles();
@@ -130,20 +130,27 @@ void PlayerManager::PlayerWon() {
     if (animator) animator->setBool("hasWon", true);
 }
 
+// The copies are coloured inside the build that spawns them, before their hooks start the
+// effect, so their first frame already shows the theme.
 void PlayerManager::PerformedJump() {
     if (!JumpSplash) return;
-    SceneObject& splash = scene().spawn(JumpSplash, object().position(), Quat::identity());
-    if (hasEffectColor_)
-        if (auto* tint = splash.getComponentInChildren<ChangeChildrenColor>())
-            tint->ChangeColor(effectColor_);
+    scene().build([&] {
+        SceneObject& splash = scene().spawn(JumpSplash, object().position(), Quat::identity());
+        if (hasEffectColor_)
+            if (auto* tint = splash.getComponentInChildren<ChangeChildrenColor>())
+                tint->ChangeColor(effectColor_);
+    });
 }
 
 SceneObject& PlayerManager::spawnCircleBlast() {
-    SceneObject& copy = scene().spawn(CircleBlast);
-    if (hasEffectColor_)
-        if (auto* sprite = copy.getComponentInChildren<SpriteRenderer>(true))
-            sprite->color = effectColor_;
-    return copy;
+    SceneObject* copy = nullptr;
+    scene().build([&] {
+        copy = &scene().spawn(CircleBlast);
+        if (hasEffectColor_)
+            if (auto* sprite = copy->getComponentInChildren<SpriteRenderer>(true))
+                sprite->color = effectColor_;
+    });
+    return *copy;
 }
 
 void PlayerManager::ResetPlayer() {

@@ -19,23 +19,38 @@ struct Candidate {
     btVector3 lo, hi;  // the shape's bounds, a little wider
 };
 
-// Whether the segment o + t d, t in [0, len], can meet the box; generous at the faces.
-bool segmentMeetsBox(const btVector3& o, const btVector3& d, btScalar len, const btVector3& lo,
+// Whether the segment o + t d, t in [0, len], can meet the box; generous at the faces. `inv`
+// holds 1 / d per axis, 0 where d is 0.
+bool segmentMeetsBox(const btVector3& o, const btVector3& inv, btScalar len, const btVector3& lo,
                      const btVector3& hi) {
     btScalar t0 = 0, t1 = len;
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
+        if (inv[i] == 0) {
             if (o[i] < lo[i] || o[i] > hi[i]) return false;
             continue;
         }
-        btScalar inv = 1 / d[i];
-        btScalar a = (lo[i] - o[i]) * inv, b = (hi[i] - o[i]) * inv;
+        btScalar a = (lo[i] - o[i]) * inv[i], b = (hi[i] - o[i]) * inv[i];
         if (a > b) std::swap(a, b);
         t0 = std::max(t0, a);
         t1 = std::min(t1, b);
         if (t0 > t1) return false;
     }
     return true;
+}
+
+// A direction's place around the circle, 0 to 4, growing with the angle: cheaper than atan2
+// and as good for sorting directions.
+float pseudoAngle(float x, float z) {
+    const float s = std::fabs(x) + std::fabs(z);
+    const float p = z / s;
+    return x >= 0 ? 1 - p : 3 + p;
+}
+
+constexpr int kSectors = 128;
+constexpr float kSectorPad = 2e-3f;  // pseudo-angle units, far above any rounding
+
+int sectorOf(float pseudo) {
+    return std::min(kSectors - 1, std::max(0, int(pseudo * (kSectors / 4.f))));
 }
 
 }  // namespace
@@ -46,6 +61,42 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     uint32_t mask = 0;
     btVector3 lo, hi;
     std::vector<Candidate> candidates;
+    // With a hub: the candidates in each sector of directions around it.
+    bool hubbed = false;
+    float hubX = 0, hubZ = 0;
+    std::vector<std::vector<uint32_t>> sectors;
+
+    void sort() {
+        sectors.resize(kSectors);
+        for (auto& s : sectors) s.clear();
+        for (uint32_t i = 0; i < candidates.size(); ++i) {
+            const Candidate& c = candidates[i];
+            const float x0 = float(c.lo.x()) - hubX, x1 = float(c.hi.x()) - hubX;
+            const float z0 = float(c.lo.z()) - hubZ, z1 = float(c.hi.z()) - hubZ;
+            if (x0 <= 0 && x1 >= 0 && z0 <= 0 && z1 >= 0) {  // around the hub: every direction
+                for (auto& s : sectors) s.push_back(i);
+                continue;
+            }
+            // The footprint's corners; the directions that meet it are the arc between them
+            // that leaves out the widest gap.
+            float a[4] = {pseudoAngle(x0, z0), pseudoAngle(x1, z0), pseudoAngle(x0, z1),
+                          pseudoAngle(x1, z1)};
+            std::sort(a, a + 4);
+            int gapAfter = 3;
+            float widest = a[0] + 4 - a[3];
+            for (int k = 0; k < 3; ++k)
+                if (a[k + 1] - a[k] > widest) {
+                    widest = a[k + 1] - a[k];
+                    gapAfter = k;
+                }
+            float from = a[(gapAfter + 1) % 4] - kSectorPad, to = a[gapAfter] + kSectorPad;
+            if (to < from) to += 4;
+            const int first = int(std::floor(from * (kSectors / 4.f)));
+            const int last = int(std::floor(to * (kSectors / 4.f)));
+            for (int k = first; k <= last && k < first + kSectors; ++k)
+                sectors[size_t((k % kSectors + kSectors) % kSectors)].push_back(i);
+        }
+    }
 
     void add(ColliderRec& r, const btTransform& t) {
         if (r.trigger || !(layerBit(r.object->layer) & mask)) return;
@@ -69,6 +120,7 @@ RayFan::~RayFan() = default;
 void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
     Impl& m = *impl_;
     m.candidates.clear();
+    m.hubbed = false;
     m.world = &world;
     world.syncPlacements();
     m.placements = world.scene().placementCounter();
@@ -76,6 +128,17 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
     m.lo = toBt(lo);
     m.hi = toBt(hi);
     broadphaseOf(world).aabbTest(m.lo, m.hi, m);
+}
+
+void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
+                          uint32_t layerMask) {
+    gather(world, {hub.x - reach, yLo, hub.z - reach}, {hub.x + reach, yHi, hub.z + reach},
+           layerMask);
+    Impl& m = *impl_;
+    m.hubbed = true;
+    m.hubX = hub.x;
+    m.hubZ = hub.z;
+    m.sort();
 }
 
 bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
@@ -93,14 +156,25 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
     if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
     RayTester tester(from, toBt(d), length, layerMask, false);
-    for (Candidate& c : m.candidates)
-        if (segmentMeetsBox(tester.from, tester.dir, tester.best, c.lo, c.hi))
+    btVector3 inv(0, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(tester.dir[i]) >= 1e-12f) inv[i] = 1 / tester.dir[i];
+    auto consider = [&](Candidate& c) {
+        if (segmentMeetsBox(tester.from, inv, tester.best, c.lo, c.hi))
             tester.test(*c.rec, c.world);
+    };
+    if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
+        for (uint32_t i : m.sectors[size_t(sectorOf(pseudoAngle(d.x, d.z)))])
+            consider(m.candidates[i]);
+    } else {
+        for (Candidate& c : m.candidates) consider(c);
+    }
     return tester.report(origin, d, hit);
 }
 
 void RayFan::clear() {
     impl_->candidates.clear();
+    impl_->hubbed = false;
     impl_->world = nullptr;
 }
 

@@ -18,6 +18,11 @@ class RayFan {
 
     // Gathers the solid colliders on `layerMask` whose bounds meet the box lo..hi.
     void gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask);
+    // The same for the rays of a cone: the square of half side `reach` around `hub`, between
+    // the heights yLo and yHi. Rays that start straight above or below the hub are then tested
+    // only against the candidates that lie in their direction.
+    void gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
+                      uint32_t layerMask);
     // Closest solid hit on `layerMask`, as PhysicsWorld::raycast. A ray that leaves the box, a
     // mask outside the gathered one, or a scene moved since the gathering goes to the world.
     bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask);

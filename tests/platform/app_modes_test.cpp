@@ -24,6 +24,9 @@ std::string tempPath(const std::string& stem) {
 
 std::string dataDir() { return tempPath("kr-modes"); }
 
+// Runs of the binary check for leaks (in a sanitizer build), all but the GL driver's own.
+const std::string kLeakCheck = std::string("LSAN_OPTIONS=") + KICKRUN_LSAN_OPTIONS;
+
 // Each test's data folder goes with it.
 struct AppModes : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dataDir()); }
@@ -31,10 +34,9 @@ struct AppModes : ::testing::Test {
 
 // Our own binary and fixed arguments only; the driver's leaks at exit are not ours to report.
 int run(const std::string& args) {
-    std::string cmd =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
-        std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
-        " >/dev/null 2>&1";
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeakCheck + " '" +
+                      std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
+                      " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -45,11 +47,9 @@ int run(const std::string& args) {
 // a command to run it under.
 int runBare(const std::string& args, std::string* printed, const std::string& launch = "") {
     std::string err = tempPath("kr-stderr") + ".txt";
-    std::string cmd =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER "
-        "ASAN_OPTIONS=detect_leaks=0 " +
-        launch + " '" + std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
-        " >/dev/null 2>'" + err + "'";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " +
+                      kLeakCheck + " " + launch + " '" + std::string(KICKRUN_BINARY) +
+                      "' --data-dir '" + dataDir() + "' " + args + " >/dev/null 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     std::ifstream in(err);
     printed->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -80,11 +80,10 @@ struct PlayerMachine {
     int run(const std::string& args, const std::string& env = "", std::string cwd = "",
             const std::string& wrapper = "") const {
         if (cwd.empty()) cwd = root;
-        std::string cmd = "cd '" + cwd +
-                          "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                          "ASAN_OPTIONS=detect_leaks=0 HOME='" + home + "' XDG_DATA_HOME='" + xdg +
-                          "' TMPDIR='" + tmp + "' " + env + " " + wrapper + " '" + KICKRUN_BINARY +
-                          "' " + args + " >/dev/null 2>&1";
+        std::string cmd =
+            "cd '" + cwd + "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+            kLeakCheck + " HOME='" + home + "' XDG_DATA_HOME='" + xdg + "' TMPDIR='" + tmp + "' " +
+            env + " " + wrapper + " '" + KICKRUN_BINARY + "' " + args + " >/dev/null 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "core/settings_keys.h"
 #include "services/settings_store.h"
 #include "tests/platform/wav_file.h"
@@ -46,6 +50,19 @@ bool has(const CommandRun& r, const std::string& text) {
     return false;
 }
 
+// The index of the first line holding `text`, or -1.
+int lineOf(const CommandRun& r, const std::string& text) {
+    for (size_t i = 0; i < r.lines.size(); ++i)
+        if (r.lines[i].find(text) != std::string::npos) return int(i);
+    return -1;
+}
+
+std::string joined(const CommandRun& r) {
+    std::string all;
+    for (auto& l : r.lines) all += l + "\n";
+    return all;
+}
+
 TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("kickrun_autoplay_" + std::to_string(::getpid()));
@@ -56,6 +73,8 @@ TEST(Autoplay, WinsLevelOneThenLevelTwoIsStoredAndLoaded) {
     std::string all;
     for (auto& l : r.lines) all += l + "\n";
     EXPECT_EQ(r.exitCode, 0) << all;
+    // A fresh profile asks for consent first.
+    EXPECT_TRUE(has(r, "consent screen: pressed 'Accept'")) << all;
     EXPECT_TRUE(has(r, "level 1 start attempt 1 enemies 1")) << all;
     EXPECT_TRUE(has(r, "level 1 kill 1/1")) << all;
     EXPECT_TRUE(has(r, "level 1 result won")) << all;
@@ -122,7 +141,12 @@ TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
     for (const char* args :
          {"play --autoplay", "--headless play", "--headless play --autoplay --level -3",
           "--headless play --autoplay --levels x", "--headless play --autoplay --bogus",
-          "--headless play --autoplay --audio-out", "play --audio-out x.wav"}) {
+          "--headless play --autoplay --audio-out", "play --audio-out x.wav", "play --keep-going",
+          "--headless play --autoplay --report",
+          "--headless play --autoplay --report /nonexistent-folder/report.csv",
+          "--headless play --autoplay --stall-seconds 0",
+          // Going past lost levels would store progress the player did not make.
+          "--headless --data-dir /tmp play --autoplay --keep-going"}) {
         CommandRun r = kickrun(args);
         EXPECT_EQ(r.exitCode, 2) << args;
     }
@@ -131,6 +155,66 @@ TEST(Autoplay, BadArgumentsAreRefusedWithAMessage) {
                       dir.file("no/such/folder/x.wav"))
                   .exitCode,
               1);
+}
+
+TEST(Autoplay, ReportHasOneRowPerLevelPlayed) {
+    TempDir dir;
+    std::string report = dir.file("r.csv");
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 2 --tries 3 --report " + report);
+    std::ifstream in(report);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u) << joined(r);
+    EXPECT_EQ(rows[0], "level,result,tries,seconds,kills,losses");
+    // Level 1 has one enemy; a won level's row holds one kill per enemy and a loss cause per
+    // lost try.
+    EXPECT_EQ(rows[1].rfind("1,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[2].rfind("2,", 0), 0u) << rows[2];
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::stringstream cells(rows[i]);
+        std::vector<std::string> c;
+        for (std::string cell; std::getline(cells, cell, ',');) c.push_back(cell);
+        if (rows[i].back() == ',') c.push_back("");
+        ASSERT_EQ(c.size(), 6u) << rows[i];
+        int tries = std::stoi(c[2]);
+        EXPECT_GE(tries, 1);
+        EXPECT_GT(std::stod(c[3]), 0.0);
+        size_t losses = c[5].empty() ? 0 : size_t(std::count(c[5].begin(), c[5].end(), ';') + 1);
+        EXPECT_EQ(losses, size_t(tries - (c[1] == "won" ? 1 : 0))) << rows[i];
+        if (c[1] == "won") {
+            EXPECT_EQ(c[4], "1") << rows[i];
+        }
+    }
+}
+
+TEST(Autoplay, AnAttemptWithoutKillsStopsWithWhatItSawAndExitOne) {
+    TempDir dir;
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 3 --stall-seconds 1");
+    EXPECT_EQ(r.exitCode, 1) << joined(r);
+    EXPECT_TRUE(has(r, "level 3 result lost (stuck) after 1.0s: no kill for 1s, hero at ("))
+        << joined(r);
+    EXPECT_TRUE(has(r, "stopped: no progress for 1 s")) << joined(r);
+}
+
+TEST(Autoplay, ClosesAFullScreenAdByItsCloseButtonAndGoesOn) {
+    TempDir dir;
+    {
+        // A player of long standing: interstitials may show once the launch has run 40 s.
+        SqliteSettingsStore store(dir.path(), {});
+        store.setString(keys::FirstTimePlayTime, formatDateTime(std::time(nullptr) - 86400 * 30));
+        store.setInt(keys::NeedToShowGDPR, 1);
+    }
+    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
+                           " play --autoplay --level 1 --levels 9 --tries 3");
+    int ad = lineOf(r, "full-screen ad screen: pressed 'X'");
+    ASSERT_GE(ad, 0) << joined(r);
+    // Play went on after the ad.
+    bool startedAfter = false;
+    for (size_t i = size_t(ad); i < r.lines.size(); ++i)
+        startedAfter |= r.lines[i].find(" start attempt ") != std::string::npos;
+    EXPECT_TRUE(startedAfter) << joined(r);
 }
 
 }  // namespace

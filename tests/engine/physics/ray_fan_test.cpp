@@ -23,41 +23,56 @@ namespace {
 
 constexpr uint32_t kConeMask = FieldOfView::kConeObstacleMask;
 
-// Casts the rays of a cone at `foot` (every half degree, at both sight heights, full reach and
-// a shorter one, on the cone mask and on the parkour layer alone) through a fan and one by
-// one; returns how many hit, and fails on the first ray where the two differ.
-int compareFan(PhysicsWorld& world, Vec3 foot, float reach, const std::string& where) {
-    RayFan fan;
+// Whether a fan's answer is the single ray's, down to the bit.
+bool sameHit(bool a, const RaycastHit& one, bool b, const RaycastHit& other,
+             const std::string& ray) {
+    EXPECT_EQ(a, b) << ray;
+    if (a != b) return false;
+    if (!a) return true;
+    EXPECT_EQ(one.distance, other.distance) << ray;
+    EXPECT_EQ(one.collider, other.collider) << ray;
+    EXPECT_EQ(one.point.x, other.point.x) << ray;
+    EXPECT_EQ(one.point.z, other.point.z) << ray;
+    EXPECT_EQ(one.normal.x, other.normal.x) << ray;
+    EXPECT_EQ(one.normal.z, other.normal.z) << ray;
+    return one.distance == other.distance && one.collider == other.collider;
+}
+
+// Casts the rays of a cone at `foot` (`raysPerTurn` around, at both sight heights, full reach and
+// a shorter one, on the cone mask and on the parkour layer alone, and a raised-piece ray that
+// starts a unit out) through two fans, one gathered plainly and one around the cone's hub, and
+// one by one; returns how many hit, and fails on the first ray where they differ.
+int compareFan(PhysicsWorld& world, Vec3 foot, float reach, const std::string& where,
+               int raysPerTurn = 720) {
+    RayFan plain, hubbed;
     const float pad = reach + 0.01f;
-    fan.gather(world, foot + Vec3(-pad, FieldOfView::kSightLow - 0.01f, -pad),
-               foot + Vec3(pad, FieldOfView::kSightHigh + 0.01f, pad), kConeMask);
+    plain.gather(world, foot + Vec3(-pad, FieldOfView::kSightLow - 0.01f, -pad),
+                 foot + Vec3(pad, FieldOfView::kSightHigh + 0.01f, pad), kConeMask);
+    hubbed.gatherAround(world, foot, pad, foot.y + FieldOfView::kSightLow - 0.01f,
+                        foot.y + FieldOfView::kSightHigh + 0.01f, kConeMask);
     int hits = 0;
-    for (int step = 0; step < 720; ++step) {
-        const float yaw = float(step) * 0.5f * kDegToRad;
+    for (int step = 0; step < raysPerTurn; ++step) {
+        const float degrees = 360.f * float(step) / float(raysPerTurn);
+        const float yaw = degrees * kDegToRad;
         const Vec3 dir{std::sin(yaw), 0, std::cos(yaw)};
         for (float lift : {FieldOfView::kSightLow, FieldOfView::kSightHigh})
-            for (float length : {reach, reach * 0.4f})
-                for (uint32_t mask : {kConeMask, layerBit(8)}) {
-                    const Vec3 from = foot + Vec3(0, lift, 0);
-                    RaycastHit one, many;
-                    const bool a = world.raycast(from, dir, length, &one, mask);
-                    const bool b = fan.raycast(from, dir, length, &many, mask);
-                    const std::string ray = where + " yaw " + std::to_string(step * 0.5f) +
-                                            " lift " + std::to_string(lift) + " length " +
-                                            std::to_string(length) + " mask " +
-                                            std::to_string(mask);
-                    EXPECT_EQ(a, b) << ray;
-                    if (a != b) return -1;
-                    if (!a) continue;
-                    ++hits;
-                    EXPECT_EQ(one.distance, many.distance) << ray;
-                    EXPECT_EQ(one.collider, many.collider) << ray;
-                    EXPECT_EQ(one.point.x, many.point.x) << ray;
-                    EXPECT_EQ(one.point.z, many.point.z) << ray;
-                    EXPECT_EQ(one.normal.x, many.normal.x) << ray;
-                    EXPECT_EQ(one.normal.z, many.normal.z) << ray;
-                    if (one.distance != many.distance || one.collider != many.collider) return -1;
-                }
+            for (float start : {0.f, 1.f})
+                for (float length : {reach - start, reach * 0.4f})
+                    for (uint32_t mask : {kConeMask, layerBit(8)}) {
+                        const Vec3 from = foot + Vec3(0, lift, 0) + dir * start;
+                        const std::string ray =
+                            where + " yaw " + std::to_string(degrees) + " lift " +
+                            std::to_string(lift) + " start " + std::to_string(start) + " length " +
+                            std::to_string(length) + " mask " + std::to_string(mask);
+                        RaycastHit one, many, around;
+                        const bool a = world.raycast(from, dir, length, &one, mask);
+                        if (!sameHit(a, one, plain.raycast(from, dir, length, &many, mask), many,
+                                     ray) ||
+                            !sameHit(a, one, hubbed.raycast(from, dir, length, &around, mask),
+                                     around, ray + " around the hub"))
+                            return -1;
+                        hits += a;
+                    }
     }
     return hits;
 }
@@ -86,7 +101,7 @@ TEST(RayFan, GivesTheSingleRayHitsAroundEveryTemplate) {
         // from inside its bounds.
         for (Vec3 foot : {Vec3{0, 0, -4}, Vec3{3, 0, 2}, Vec3{-2.5f, 0, -1}, Vec3{0.2f, 0, 5.5f},
                           Vec3{0.4f, 0, 0.3f}}) {
-            const int n = compareFan(w.physics(), foot, 6.5f, name);
+            const int n = compareFan(w.physics(), foot, 6.5f, name, 360);
             ASSERT_GE(n, 0) << name;
             hits += n;
         }

@@ -1,0 +1,591 @@
+#include "app/pilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/floor_size.h"
+#include "common/physics_layers.h"
+#include "enemies/EnemyManager.h"
+#include "enemies/FieldOfView.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/scene/engine.h"
+#include "level/GameManager.h"
+#include "objects/bomb.h"
+
+namespace kr::app {
+
+namespace {
+
+// What the hero visibly does.
+constexpr float kHeroSpeed = 5;
+constexpr float kFloorHalfX = kFloorWidth / 2.f, kFloorHalfZ = kFloorLength / 2.f;
+constexpr float kFloorHop = (kFloorWidth + kFloorLength) / 2.f;  // path per floor on the way
+
+// Target choice: a face turned towards the hero costs as much as this much more path.
+constexpr float kFacingScore = 3, kFacingDot = 0.3f;
+constexpr float kAlertedScore = 1.5f;
+
+// Running straight into the target: close, or close and off its line of sight.
+constexpr float kCommitClose = 1.1f;
+constexpr float kCommitSide = 2.0f, kCommitSideAngle = 55;
+constexpr float kCommitUnseen = 3.2f, kCommitUnseenAngle = 60;
+// Where an unalerted target is met: beside it and a little behind, unless right behind it.
+constexpr float kFlankSide = 1.6f, kFlankBack = 0.6f, kBehindDot = -0.3f, kFlankArrived = 0.5f;
+
+// Circling a watching target: how hard in, and how a stall changes that.
+constexpr float kCircleFarIn = 0.7f, kCircleNearIn = 0.35f, kCircleFar = 4;
+constexpr float kHeadwayGain = 0.5f, kHeadwaySeconds = 3, kPushStep = 0.3f, kPushMax = 1.2f;
+constexpr float kRetargetJump = 1.5f;  // a target that moved this far is another one
+
+// The way to another floor: points along the shared edge tried in turn, and how long one
+// may go without headway.
+constexpr float kCrossShifts[] = {0, 2.4f, -2.4f, 1.2f, -1.2f, 3.2f, -3.2f};
+constexpr float kCrossThrough = 1.2f, kCrossGain = 0.5f, kCrossStallSeconds = 4;
+
+// Cones: the times ahead a heading is tested at, the margins round a cone, what being seen
+// costs, and how far an enemy's turn is carried forward.
+constexpr float kLookAhead[] = {0.15f, 0.35f, 0.6f};
+constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
+constexpr float kConeCost = 12, kConeFade = 2;
+constexpr float kStandingOnApex = 0.6f;
+// Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
+constexpr float kShotHorizon = 1.2f, kShotMiss = 0.8f, kShotCost = 6, kShotSlack = 0.4f;
+constexpr float kStraightShotSpeed = 2.5f;  // a fresh shot's speed before it is seen moving
+// Bombs: touching an idle one arms it; an armed one's ring shows the blast.
+constexpr float kBombTouch = 1.0f, kBombTouchCost = 6;
+constexpr float kBlastRadius = 2.0f, kBlastMargin = 0.7f, kBlastCost = 14;
+// Parkour pieces carry the hero straight through: where it comes out must be safe.
+constexpr float kLandingBeyond = 0.6f, kLandingCost = 10;
+// Walls straight ahead.
+constexpr float kWallProbe = 1.0f, kWallCost = 5, kWallProbeHeight = 0.4f;
+
+// The heading search: steps either side of the wanted heading, and what turning costs.
+constexpr int kHeadingSteps = 18;
+constexpr float kHeadingStep = 20, kTurnCost = 1.f / 90;
+// Standing still is one more choice, good while the cones turn away, but not for ever.
+constexpr float kStandCost = 2.5f, kStandGrowth = 2, kRunAfterWait = 0.4f;
+
+// Pressing without moving means something solid is in the way: a sideways step.
+constexpr float kStillFraction = 0.3f, kStillSeconds = 0.6f, kEscapeSeconds = 0.5f;
+// The drag: touch-down point and reach, as fractions of the screen.
+constexpr float kAnchorX = 0.5f, kAnchorY = 0.72f, kReach = 0.15f;
+
+Vec2 xz(Vec3 v) { return {v.x, v.z}; }
+float len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+Vec2 unit(Vec2 v) {
+    float l = len(v);
+    return l > 1e-6f ? v * (1 / l) : Vec2{0, 1};
+}
+float dot2(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+Vec2 rotate(Vec2 v, float degrees) {
+    float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+    return {v.x * c + v.y * s, -v.x * s + v.y * c};
+}
+float wrapPi(float a) {
+    while (a > kPi) a -= 2 * kPi;
+    while (a < -kPi) a += 2 * kPi;
+    return a;
+}
+float yawOf(Vec2 v) { return std::atan2(v.x, v.y); }
+
+}  // namespace
+
+struct Pilot::Sight {
+    struct Cone {
+        Vec2 apex;
+        float yaw = 0;                     // radians, of the cone's middle direction
+        float halfAngle = 0;               // radians
+        std::vector<float> angles, dists;  // rim, by angle relative to yaw, sorted
+        float radius = 0;
+    };
+    struct Enemy {
+        Vec2 pos, forward, velocity;
+        bool alerted = false;  // the "!" mark over it shows
+        std::vector<Cone> cones;
+    };
+    struct Shot {
+        Vec2 pos, vel;
+    };
+    struct Bomb {
+        Vec2 pos;
+        bool armed = false;  // its countdown ring shows
+    };
+    // A parkour piece's trigger box in the ground plane.
+    struct Piece {
+        Vec2 centre, axisX, axisZ;
+        float halfX = 0, halfZ = 0;
+    };
+    Vec2 hero, heroForward;
+    float heroY = 0;
+    std::vector<Enemy> enemies;
+    std::vector<Shot> bullets;
+    std::vector<Bomb> bombs;
+    std::vector<Piece> pieces;
+    std::vector<Vec2> floors;  // centres, in chain order
+    PhysicsWorld* physics = nullptr;
+    uint32_t solidMask = 0;
+
+    int floorOf(Vec2 p) const {
+        for (size_t i = 0; i < floors.size(); ++i)
+            if (std::fabs(p.x - floors[i].x) <= kFloorHalfX + 0.01f &&
+                std::fabs(p.y - floors[i].y) <= kFloorHalfZ + 0.01f)
+                return int(i);
+        return -1;
+    }
+};
+
+struct Pilot::Plan {
+    const Sight::Enemy* target = nullptr;
+    Vec2 goal;  // where the way to the target leads next
+    float distance = 0;
+    int heroFloor = -1;
+    bool sameFloor = false;
+    bool commit = false;  // running straight in: the target's cone no longer counts
+    float offAxis = 0;    // degrees between the target's facing and the hero
+    Vec2 want;            // heading before dangers are weighed
+};
+
+struct Pilot::Memory {
+    std::map<const SceneObject*, Vec2> bulletLast;
+    std::map<const SceneObject*, Vec2> enemyLast;
+};
+
+Pilot::Pilot(Engine& engine) : engine_(engine), memory_(std::make_unique<Memory>()) {}
+Pilot::~Pilot() = default;
+
+void Pilot::letGo() {
+    if (holding_) engine_.pointer.release(anchor_);
+    holding_ = false;
+}
+
+void Pilot::reset() {
+    letGo();
+    *memory_ = Memory{};
+    stillSeconds_ = waitSeconds_ = escapeSeconds_ = runSeconds_ = 0;
+    bestDistance_ = noHeadway_ = push_ = 0;
+    crossing_ = 0;
+    crossingFloor_ = -1;
+    crossBest_ = crossStall_ = 0;
+}
+
+namespace {
+
+// Is `p` inside the cone, with `margin` to spare.
+bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
+    Vec2 d = p - c.apex;
+    float dist = len(d);
+    if (dist < kStandingOnApex) return true;
+    if (dist > c.radius + margin) return false;
+    float rel = wrapPi(yawOf(d) - c.yaw);
+    float slack = std::atan2(margin, dist);
+    if (std::fabs(rel) > c.halfAngle + slack) return false;
+    // Rim distance at this angle, from the nearest drawn rays.
+    float rim = c.radius;
+    if (!c.angles.empty()) {
+        auto it = std::lower_bound(c.angles.begin(), c.angles.end(), rel);
+        size_t i = std::min(size_t(it - c.angles.begin()), c.angles.size() - 1);
+        rim = c.dists[i];
+        if (i > 0) rim = std::max(rim, c.dists[i - 1]);
+    }
+    return dist < rim + margin;
+}
+
+// A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
+Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
+    Pilot::Sight::Cone cone;
+    cone.apex = xz(e.position());
+    const auto& v = mesh.vertices;
+    Vec2 first = unit(xz(e.localToWorld(v[1])) - cone.apex),
+         last = unit(xz(e.localToWorld(v.back())) - cone.apex);
+    Vec2 mid = len(first + last) < 1e-3f ? unit(xz(e.forward())) : unit(first + last);
+    cone.yaw = yawOf(mid);
+    std::vector<std::pair<float, float>> rim;
+    for (size_t j = 1; j < v.size(); ++j) {
+        Vec2 d = xz(e.localToWorld(v[j])) - cone.apex;
+        float a = wrapPi(yawOf(d) - cone.yaw);
+        rim.push_back({a, len(d)});
+        cone.radius = std::max(cone.radius, len(d));
+        cone.halfAngle = std::max(cone.halfAngle, std::fabs(a));
+    }
+    std::sort(rim.begin(), rim.end());
+    for (auto [a, d] : rim) {
+        cone.angles.push_back(a);
+        cone.dists.push_back(d);
+    }
+    return cone;
+}
+
+// Where a straight run along `dir` from `from` leaves a box, if it enters one within `reach`.
+bool throughPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach, Vec2& exit) {
+    Vec2 rel = from - b.centre;
+    Vec2 o{dot2(rel, b.axisX), dot2(rel, b.axisZ)}, d{dot2(dir, b.axisX), dot2(dir, b.axisZ)};
+    float tin = 0, tout = reach;
+    for (int k = 0; k < 2; ++k) {
+        float oo = k ? o.y : o.x, dd = k ? d.y : d.x, h = k ? b.halfZ : b.halfX;
+        if (std::fabs(dd) < 1e-6f) {
+            if (std::fabs(oo) > h) return false;
+            continue;
+        }
+        float t1 = (-h - oo) / dd, t2 = (h - oo) / dd;
+        if (t1 > t2) std::swap(t1, t2);
+        tin = std::max(tin, t1);
+        tout = std::min(tout, t2);
+    }
+    if (tin > tout || tin >= reach || tin <= 0) return false;  // inside already: it is under way
+    // Its far side, wherever the run enters.
+    float far = tout;
+    for (int k = 0; k < 2; ++k) {
+        float oo = k ? o.y : o.x, dd = k ? d.y : d.x, h = k ? b.halfZ : b.halfX;
+        if (std::fabs(dd) < 1e-6f) continue;
+        far = std::min(far, std::max((-h - oo) / dd, (h - oo) / dd));
+    }
+    exit = from + dir * (std::max(far, tin) + kLandingBeyond);
+    return true;
+}
+
+// What the screen shows of the level this frame.
+void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneObject*, Vec2>& shots,
+          std::map<const SceneObject*, Vec2>& enemies, float dt) {
+    SceneObject& heroObj = *gm.Player;
+    s.hero = xz(heroObj.position());
+    s.heroY = heroObj.position().y;
+    s.heroForward = unit(xz(heroObj.forward()));
+    s.physics = &level.system<PhysicsWorld>();
+    int barrier = layers::nameToLayer("Barrier"), tree = layers::nameToLayer("Tree");
+    s.solidMask = layerBit(barrier >= 0 ? barrier : level_layers::Barrier) |
+                  layerBit(tree >= 0 ? tree : level_layers::Tree);
+    for (SceneObject* f : gm.allFloors())
+        if (f) s.floors.push_back(xz(f->position()));
+
+    // Enemies are seen by their drawn cones; a fallen enemy draws none.
+    std::map<SceneObject*, size_t> byObject;
+    std::map<const SceneObject*, Vec2> seenEnemies;
+    for (FieldOfView* fov : level.findComponents<FieldOfView>()) {
+        MeshRenderer* mr = fov->viewMeshFilter;
+        if (!mr || !mr->live() || !fov->viewMesh || fov->viewMesh->triangleCount() == 0) continue;
+        SceneObject& e = fov->object();
+        auto [it, fresh] = byObject.try_emplace(&e, s.enemies.size());
+        if (fresh) {
+            Pilot::Sight::Enemy en;
+            en.pos = xz(e.position());
+            en.forward = unit(xz(e.forward()));
+            if (auto was = enemies.find(&e); was != enemies.end() && dt > 0)
+                en.velocity = (en.pos - was->second) * (1 / dt);
+            seenEnemies[&e] = en.pos;
+            if (auto* em = e.getComponent<EnemyManager>())
+                en.alerted = em->PlayerFoundMark && em->PlayerFoundMark->activeInHierarchy();
+            s.enemies.push_back(en);
+        }
+        s.enemies[it->second].cones.push_back(readCone(e, *fov->viewMesh));
+    }
+    enemies = std::move(seenEnemies);
+
+    std::map<const SceneObject*, Vec2> seenShots;
+    for (auto& o : level.objects()) {
+        if (!o->activeInHierarchy() || o->dying()) continue;
+        if (o->name.find("Bullet") != std::string::npos && !o->parent()) {
+            Vec2 p = xz(o->position());
+            Vec2 vel;
+            if (auto it = shots.find(o.get()); it != shots.end() && dt > 0)
+                vel = (p - it->second) * (1 / dt);
+            else
+                vel = unit(xz(o->forward())) * kStraightShotSpeed;
+            seenShots[o.get()] = p;
+            s.bullets.push_back({p, vel});
+        } else if (o->tag.find("Parkour") != std::string::npos) {
+            for (BoxCollider* box : o->getComponents<BoxCollider>()) {
+                if (!box->isTrigger || !box->enabled()) continue;
+                Vec3 size = box->scaledSize();
+                Pilot::Sight::Piece piece;
+                piece.centre = xz(o->localToWorld(box->center));
+                piece.axisX = unit(xz(o->right()));
+                piece.axisZ = unit(xz(o->forward()));
+                piece.halfX = size.x * 0.5f;
+                piece.halfZ = size.z * 0.5f;
+                s.pieces.push_back(piece);
+            }
+        }
+    }
+    shots = std::move(seenShots);
+    for (bomb* b : level.findComponents<bomb>())
+        s.bombs.push_back(
+            {xz(b->object().position()), b->BombCircle && b->BombCircle->activeInHierarchy()});
+}
+
+}  // namespace
+
+void Pilot::steer(Scene& level) {
+    auto* gm = level.mainCameraComponent<GameManager>();
+    if (!gm || !gm->Player) return;
+    float dt = engine_.time.frameTime();
+    Sight s;
+    look(level, *gm, s, memory_->bulletLast, memory_->enemyLast, dt);
+    if (s.enemies.empty()) {
+        letGo();
+        return;
+    }
+    bool stop = false;
+    Vec2 dir = choose(s, stop);
+    unstick(s.hero, dir, stop);
+    if (stop) {
+        waitSeconds_ += dt;
+        letGo();
+        return;
+    }
+    // A run that starts after a wait lasts a while: a press that lifts on the next frame
+    // moves nobody.
+    if (waitSeconds_ > 0) runSeconds_ = kRunAfterWait;
+    waitSeconds_ = 0;
+    runSeconds_ = std::max(0.f, runSeconds_ - dt);
+    drag(dir);
+}
+
+// Pressing without moving for a while means something solid is in the way: step aside.
+void Pilot::unstick(Vec2 hero, Vec2& dir, bool& stop) {
+    float dt = engine_.time.frameTime();
+    float moved = len(hero - lastHero_);
+    lastHero_ = hero;
+    if (holding_ && moved < kStillFraction * kHeroSpeed * dt)
+        stillSeconds_ += dt;
+    else
+        stillSeconds_ = 0;
+    if (stillSeconds_ > kStillSeconds) {
+        escapeSeconds_ = kEscapeSeconds;
+        escapeDir_ = Vec2{-dir.y, dir.x} * (engine_.time.frameCount() % 2 ? -1.f : 1.f);
+        stillSeconds_ = 0;
+    }
+    if (escapeSeconds_ > 0) {
+        escapeSeconds_ -= dt;
+        dir = escapeDir_;
+        stop = false;
+    }
+}
+
+// Drag from a fixed touch-down point: screen up is world +z, and the pointer counts y down.
+void Pilot::drag(Vec2 dir) {
+    Vec2 screen = engine_.screenSize;
+    if (!holding_) {
+        anchor_ = {screen.x * kAnchorX, screen.y * kAnchorY};
+        engine_.pointer.press(anchor_);
+        holding_ = true;
+        return;
+    }
+    float reach = std::min(screen.x, screen.y) * kReach;
+    engine_.pointer.moveTo({anchor_.x + dir.x * reach, anchor_.y - dir.y * reach});
+}
+
+Vec2 Pilot::choose(const Sight& s, bool& stop) {
+    Plan p;
+    p.heroFloor = s.floorOf(s.hero);
+    pickTarget(s, p);
+    followCrossing(s, p);
+    approach(s, p);
+    if (trace && engine_.time.frameCount() % 6 == 0) traceLine(s, p);
+    return bestHeading(s, p, stop);
+}
+
+namespace {
+
+// The way to a point: through a point of each shared edge along the chain.
+Vec2 wayTo(const Pilot::Sight& s, int heroFloor, Vec2 target, int crossing, float& pathLength) {
+    int tf = s.floorOf(target);
+    pathLength = len(target - s.hero);
+    if (heroFloor < 0 || tf < 0 || tf == heroFloor) return target;
+    int step = tf > heroFloor ? 1 : -1;
+    Vec2 a = s.floors[size_t(heroFloor)], b = s.floors[size_t(heroFloor + step)];
+    constexpr int kShiftCount = int(sizeof kCrossShifts / sizeof kCrossShifts[0]);
+    Vec2 across = unit(b - a), along{-across.y, across.x};
+    Vec2 edge = (a + b) * 0.5f + along * kCrossShifts[crossing % kShiftCount];
+    pathLength = len(edge - s.hero) + float(std::abs(tf - heroFloor)) * kFloorHop;
+    return edge + across * kCrossThrough;
+}
+
+}  // namespace
+
+// The nearest standing enemy by the way there, preferring one whose back is turned.
+void Pilot::pickTarget(const Sight& s, Plan& p) const {
+    float best = 1e9f;
+    for (const auto& e : s.enemies) {
+        float path = 0;
+        Vec2 way = wayTo(s, p.heroFloor, e.pos, crossing_, path);
+        float facing = dot2(e.forward, unit(s.hero - e.pos));  // 1: looking at the hero
+        float score =
+            path + (facing > kFacingDot ? kFacingScore : 0) + (e.alerted ? kAlertedScore : 0);
+        if (score < best) {
+            best = score;
+            p.target = &e;
+            p.goal = way;
+        }
+    }
+    p.distance = len(p.target->pos - s.hero);
+    p.sameFloor = p.heroFloor < 0 || s.floorOf(p.target->pos) == p.heroFloor;
+}
+
+// A crossing point that gives no headway for a while gives way to the next one along the edge.
+void Pilot::followCrossing(const Sight&, Plan& p) {
+    if (p.sameFloor || p.heroFloor != crossingFloor_) {
+        crossingFloor_ = p.heroFloor;
+        crossBest_ = p.distance;
+        crossStall_ = 0;
+    } else if (p.distance < crossBest_ - kCrossGain) {
+        crossBest_ = p.distance;
+        crossStall_ = 0;
+    } else if ((crossStall_ += engine_.time.frameTime()) > kCrossStallSeconds) {
+        ++crossing_;  // takes effect from the next frame's choice
+        crossBest_ = p.distance;
+        crossStall_ = 0;
+    }
+}
+
+// The heading wanted before dangers: straight in when close enough, round a watching target,
+// or to its flank.
+void Pilot::approach(const Sight& s, Plan& p) {
+    const Sight::Enemy& t = *p.target;
+    if (!t.alerted || len(t.pos - lastTarget_) > kRetargetJump) {
+        bestDistance_ = p.distance;
+        noHeadway_ = 0;
+        push_ = 0;
+    }
+    lastTarget_ = t.pos;
+    p.want = unit(p.goal - s.hero);
+    p.offAxis = angleBetween(Vec3{t.forward.x, 0, t.forward.y},
+                             Vec3{s.hero.x - t.pos.x, 0, s.hero.y - t.pos.y});
+    p.commit =
+        p.sameFloor &&
+        (p.distance < kCommitClose || (p.distance < kCommitSide && p.offAxis > kCommitSideAngle) ||
+         (!t.alerted && p.distance < kCommitUnseen && p.offAxis > kCommitUnseenAngle));
+    if (p.commit) {
+        // From the side and close: faster than it can turn. Lead a moving target.
+        p.want = unit(t.pos + t.velocity * (p.distance / kHeroSpeed) - s.hero);
+    } else if (p.sameFloor && t.alerted) {
+        circleIn(s, p);
+    } else if (p.sameFloor) {
+        // Come in from its side, square to where it looks, so the last stretch stays out of
+        // the cone; right behind it, straight in.
+        Vec2 toHero = unit(s.hero - t.pos);
+        Vec2 side{-t.forward.y, t.forward.x};
+        float sgn = dot2(side, toHero) >= 0 ? 1.f : -1.f;
+        orbitSide_ = -sgn;
+        Vec2 g = dot2(t.forward, toHero) < kBehindDot
+                     ? t.pos
+                     : t.pos + side * (sgn * kFlankSide) - t.forward * kFlankBack;
+        if (len(g - s.hero) < kFlankArrived) g = t.pos;
+        p.want = unit(g - s.hero);
+    }
+}
+
+// A watching enemy turns after the hero with a lag, so a heading across its line of fire keeps
+// the hero out of its cone and its shots behind it. Without headway for a while (a wall in the
+// way, a stream of shots) the other way round, and harder in.
+void Pilot::circleIn(const Sight& s, Plan& p) {
+    float dt = engine_.time.frameTime();
+    if (p.distance < bestDistance_ - kHeadwayGain) {
+        bestDistance_ = p.distance;
+        noHeadway_ = 0;
+    } else if ((noHeadway_ += dt) > kHeadwaySeconds) {
+        orbitSide_ = -orbitSide_;
+        noHeadway_ = 0;
+        bestDistance_ = p.distance;
+        push_ = std::min(push_ + kPushStep, kPushMax);
+    }
+    Vec2 radial = unit(p.target->pos - s.hero);
+    Vec2 tangent{-radial.y, radial.x};
+    float in = (p.distance > kCircleFar ? kCircleFarIn : kCircleNearIn) + push_;
+    p.want = unit(tangent * orbitSide_ + radial * in);
+}
+
+// Cost of running along `heading` (or standing, speed 0): cones ahead (wider for enemies that
+// watch the hero, as they turn after it), shots closing in, bombs, parkour landings, walls and
+// floor edges.
+float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const {
+    float cost = 0;
+    Vec2 v = heading * speed;
+    for (float t : kLookAhead) {
+        Vec2 at = s.hero + v * t;
+        for (const auto& e : s.enemies) {
+            if (&e == p.target && p.commit) continue;
+            float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
+            for (const auto& cone : e.cones)
+                if (inCone(cone, at, margin)) cost += kConeCost / (1 + t * kConeFade);
+        }
+        for (const auto& b : s.bombs) {
+            float d = len(b.pos - at);
+            if (b.armed ? d < kBlastRadius + kBlastMargin : d < kBombTouch)
+                cost += b.armed ? kBlastCost : kBombTouchCost;
+        }
+    }
+    // Closest approach of each shot within the horizon, both moving straight: a slow shot seen
+    // late cannot be outrun, so it is dodged early.
+    for (const auto& b : s.bullets) {
+        Vec2 rel = b.pos - s.hero, rv = b.vel - v;
+        float rv2 = dot2(rv, rv);
+        float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, kShotHorizon) : 0.f;
+        if (len(rel + rv * t) < kShotMiss) cost += kShotCost * (kShotHorizon + kShotSlack - t);
+    }
+    if (speed <= 0) return cost;
+    // A parkour piece ahead carries the hero straight through, unable to turn: where it
+    // comes out must be out of every cone.
+    float reach = speed * kLookAhead[2];
+    for (const auto& piece : s.pieces) {
+        Vec2 exit;
+        if (!throughPiece(piece, s.hero, heading, reach, exit)) continue;
+        for (const auto& e : s.enemies) {
+            if (&e == p.target && p.commit) continue;
+            for (const auto& cone : e.cones)
+                if (inCone(cone, exit, 0)) cost += kLandingCost;
+        }
+    }
+    RaycastHit hit;
+    Vec3 from{s.hero.x, s.heroY + kWallProbeHeight, s.hero.y};
+    if (s.physics &&
+        s.physics->raycast(from, {heading.x, 0, heading.y}, kWallProbe, &hit, s.solidMask))
+        cost += kWallCost;
+    return cost;
+}
+
+// Headings around the wanted one, and standing still, by their cost.
+Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
+    stop = false;
+    Vec2 best = p.want;
+    float bestCost = 1e9f;
+    for (int k = 0; k <= kHeadingSteps; ++k) {
+        float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
+        Vec2 c = rotate(p.want, deg);
+        float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost;
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = c;
+        }
+    }
+    if (runSeconds_ > 0) return best;
+    float standCost = headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth;
+    if (standCost < bestCost) stop = true;
+    return best;
+}
+
+void Pilot::traceLine(const Sight& s, const Plan& p) const {
+    float nearestShot = 99;
+    for (const auto& b : s.bullets) nearestShot = std::min(nearestShot, len(b.pos - s.hero));
+    int inCones = 0;
+    for (const auto& e : s.enemies)
+        for (const auto& cone : e.cones) inCones += inCone(cone, s.hero, 0);
+    std::string bombs;
+    for (const auto& b : s.bombs) bombs += b.armed ? "A" : "i";
+    const Vec2 t = p.target->pos;
+    std::fprintf(stderr,
+                 "t=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) d=%.1f alerted=%d "
+                 "commit=%d want=(%.2f,%.2f) bullet=%.2f cones=%d bombs=%s\n",
+                 engine_.time.gameTime(), s.hero.x, s.hero.y, p.heroFloor, t.x, t.y, p.distance,
+                 int(p.target->alerted), int(p.commit), p.want.x, p.want.y, nearestShot, inCones,
+                 bombs.c_str());
+}
+
+}  // namespace kr::app

@@ -1,0 +1,64 @@
+#pragma once
+// The built-in player's steering: one decision per frame while a level is being played, made
+// from what the screen shows (hero, floors, enemies with their facing, drawn cones and marks,
+// bullets, bombs and their countdown rings, parkour pieces, walls) and carried out by
+// dragging the pointer.
+#include <memory>
+
+#include "core/math.h"
+
+namespace kr {
+class Engine;
+class Scene;
+}  // namespace kr
+
+namespace kr::app {
+
+class Pilot {
+  public:
+    explicit Pilot(Engine& engine);
+    ~Pilot();
+    // Feeds this frame's pointer events; call before Engine::step.
+    void steer(Scene& level);
+    // Lifts the finger (between levels, before pressing buttons).
+    void letGo();
+    // Forgets what it learnt about the last attempt (a new attempt starts).
+    void reset();
+    bool holding() const { return holding_; }
+    bool trace = false;
+
+    // What the screen shows this frame, in the ground plane.
+    struct Sight;
+    // The decision under way: the target, the wanted heading and the way there.
+    struct Plan;
+
+  private:
+    Vec2 choose(const Sight& s, bool& stop);
+    void pickTarget(const Sight& s, Plan& p) const;
+    void followCrossing(const Sight& s, Plan& p);
+    void approach(const Sight& s, Plan& p);
+    void circleIn(const Sight& s, Plan& p);
+    float headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const;
+    Vec2 bestHeading(const Sight& s, const Plan& p, bool& stop) const;
+    void unstick(Vec2 hero, Vec2& dir, bool& stop);
+    void drag(Vec2 dir);
+    void traceLine(const Sight& s, const Plan& p) const;
+
+    Engine& engine_;
+    bool holding_ = false;
+    Vec2 anchor_;
+    Vec2 lastHero_;
+    float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0, runSeconds_ = 0;
+    Vec2 escapeDir_;
+    float orbitSide_ = 1;  // which way round the target the hero circles
+    float bestDistance_ = 0, noHeadway_ = 0, push_ = 0;
+    Vec2 lastTarget_;
+    // Where the way to another floor crosses the shared edge: shifted along it when the middle
+    // gives no headway (a barrier in the way).
+    int crossing_ = 0, crossingFloor_ = -1;
+    float crossBest_ = 0, crossStall_ = 0;
+    struct Memory;
+    std::unique_ptr<Memory> memory_;
+};
+
+}  // namespace kr::app
