@@ -199,7 +199,7 @@ TEST_F(SavedProgress, AFullOrReadOnlyDiskPlaysTheStoredLevelAndSavesTheWinLater)
         win();
         EXPECT_EQ(file->getInt(keys::Level), 8);
         frame();
-        EXPECT_EQ(popup(), "Progress cannot be saved right now");
+        EXPECT_EQ(popup(), "Cannot save progress now");
         gm().Notification->setActive(false);
         run(1);
         EXPECT_EQ(popup(), "") << "told once, not on every frame";
