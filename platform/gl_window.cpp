@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
+
 namespace kr::platform {
 
 Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight) {
@@ -33,6 +37,12 @@ bool envSet(const char* name) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// A page always has its canvas; under node there is none.
+bool displayAvailable() { return web::inPage(); }
+
+void chooseVideoDriver(bool) {}
+#else
 bool displayAvailable() {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
@@ -41,6 +51,7 @@ void chooseVideoDriver(bool offscreen) {
     if (envSet("SDL_VIDEODRIVER")) return;
     if (offscreen || !displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
+#endif
 
 int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
     for (int interval : {-1, 1})
