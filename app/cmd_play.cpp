@@ -17,6 +17,9 @@
 #include "platform/game_loop.h"
 #include "platform/wav_writer.h"
 #include "scenes/layout_report.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 namespace {
 
@@ -206,6 +209,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                 return 1;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // In a page the game goes on, drawn, where the built-in player left it.
+        if (shotPath.empty() && kr::platform::web::inPage())
+            return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
+#endif
         if (shotPath.empty()) return result.exitStatus();
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;

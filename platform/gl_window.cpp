@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
+
 namespace kr::platform {
 
 Viewport fitAspect(int areaWidth, int areaHeight, int logicalWidth, int logicalHeight) {
@@ -33,6 +37,12 @@ bool envSet(const char* name) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// A page always has its canvas; under node there is none.
+bool displayAvailable() { return web::inPage(); }
+
+void chooseVideoDriver(bool) {}
+#else
 bool displayAvailable() {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
@@ -41,6 +51,7 @@ void chooseVideoDriver(bool offscreen) {
     if (envSet("SDL_VIDEODRIVER")) return;
     if (offscreen || !displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
+#endif
 
 int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
     for (int interval : {-1, 1})
@@ -88,9 +99,11 @@ SDL_GLContext makeContext(SDL_Window* w, bool es) {
 bool GlWindow::open(const std::string& title, int width, int height, bool hidden,
                     std::string* error) {
     close();
+    videoUnavailable_ = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+            videoUnavailable_ = true;
             return false;
         }
         ownsVideo_ = true;
@@ -131,6 +144,11 @@ void GlWindow::close() {
     window_ = nullptr;
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ownsVideo_ = false;
+}
+
+std::string GlWindow::videoDriver() const {
+    const char* d = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
 }
 
 void GlWindow::windowSize(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }

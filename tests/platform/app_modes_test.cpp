@@ -43,11 +43,13 @@ int run(const std::string& args) {
 
 // Run as on a machine without a display or a chosen audio driver; every line it prints to
 // stderr goes to `*printed`.
-int runBare(const std::string& args, std::string* printed) {
+// `launch` goes before the program: variables of its own (a display that does not answer) and
+// a command to run it under.
+int runBare(const std::string& args, std::string* printed, const std::string& launch = "") {
     std::string err = tempPath("kr-stderr") + ".txt";
     std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " +
-                      kLeakCheck + " '" + std::string(KICKRUN_BINARY) + "' --data-dir '" +
-                      dataDir() + "' " + args + " >/dev/null 2>'" + err + "'";
+                      kLeakCheck + " " + launch + " '" + std::string(KICKRUN_BINARY) +
+                      "' --data-dir '" + dataDir() + "' " + args + " >/dev/null 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     std::ifstream in(err);
     printed->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -126,6 +128,17 @@ TEST_F(AppModes, PlayingWithoutADisplaySaysWhatWorksInstead) {
             EXPECT_NE(printed.find(named), std::string::npos) << named << " in: " << printed;
         EXPECT_FALSE(std::filesystem::exists(dataDir() + "/analytics.jsonl"));
     }
+}
+
+// A display that is named but does not answer must not turn into a game drawn where nobody
+// sees it (the video library's own fallback).
+TEST_F(AppModes, ADisplayThatDoesNotAnswerIsNoDisplay) {
+    std::string printed;
+    // Bounded, in case some other video driver took over and opened a window after all.
+    EXPECT_EQ(runBare("play", &printed, "DISPLAY=:7391 XDG_RUNTIME_DIR=/nonexistent timeout 60"),
+              2);
+    EXPECT_NE(printed.find("kickrun: no display to show the game on"), std::string::npos)
+        << printed;
 }
 
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
