@@ -1,5 +1,8 @@
 // The executable's modes: headless frames, screenshots that repeat byte for byte, bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -243,6 +246,44 @@ TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
                   137);
         EXPECT_EQ(m.level(), 50);
     }
+}
+
+// A run killed the moment its level is won (SIGKILL: no exit code runs) has the win stored.
+TEST_F(AppModes, AWinSurvivesAKillRightAfterIt) {
+    PlayerMachine m;
+    {
+        kr::SqliteSettingsStore store(m.profile);
+        store.setInt(kr::keys::Level, 1);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(KICKRUN_BINARY, KICKRUN_BINARY, "--data-dir", m.profile.c_str(), "--headless", "play",
+              "--autoplay", "--levels", "3", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char buf[512];
+    bool won = false;
+    while (!won && std::fgets(buf, sizeof buf, lines))
+        won = std::string(buf).find("level 1 result won") != std::string::npos;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::fclose(lines);
+    ASSERT_TRUE(won) << "the built-in player did not win level 1";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(m.level(), 2);
 }
 
 // Saved data goes to $XDG_DATA_HOME/kickrun only when that is absolute; a relative one would
