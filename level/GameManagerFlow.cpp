@@ -6,6 +6,7 @@
 #include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
@@ -71,7 +72,7 @@ void GameManager::onCreate() {
     } else {
         setActive(DemoLevel, true);
         setActive(Player, true);
-        if (DemoLevel && DemoLevel->childCount() >= 2) {
+        if (KR_WIRED(DemoLevel) && DemoLevel->childCount() >= 2) {
             SceneObject* demoFloor = DemoLevel->child(0);
             SceneObject* demoEnemy = DemoLevel->child(1);
             AllFloors.push_back(demoFloor);
@@ -114,7 +115,7 @@ void GameManager::EnemyKilled() {
     const int32_t coins = plusOne(storedInt(engine(), keys::Coins, 0));
     setText(TotalCoinsCountUI, std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);
-    if (AppreciationTextUI) {
+    if (KR_WIRED(AppreciationTextUI)) {
         AppreciationTextUI->setActive(false);
         int pick = gameRandom(engine()).range(0, int(AppreciationTextContents.size()));
         if (auto* label = AppreciationTextUI->getComponentInChildren<UILabel>(true))
@@ -161,12 +162,12 @@ Routine GameManager::GameFinishedAnimation(bool hasWon) {
             co_await wait(0.35f);
         }
         co_await wait(1.f);
-        if (LevelCompletedTapToContinueButton)
+        if (KR_WIRED(LevelCompletedTapToContinueButton))
             LevelCompletedTapToContinueButton->interactable = false;
         setActive(LevelCompletedTapToContinueObject, false);
         setActive(ResultSuccessUI, true);
         co_await wait(2.5f);
-        if (LevelCompletedTapToContinueButton)
+        if (KR_WIRED(LevelCompletedTapToContinueButton))
             LevelCompletedTapToContinueButton->interactable = true;
         setActive(LevelCompletedTapToContinueObject, true);
     } else {
@@ -208,7 +209,7 @@ void GameManager::ReplayScene() {
     }
     for (SceneObject* f : AllFloors)
         if (auto* fm = f->getComponent<FloorManager>()) fm->ResetFloor();
-    if (BombHolder)
+    if (KR_WIRED(BombHolder))
         for (SceneObject* b : BombHolder->children())
             if (auto* bm = b->getComponent<bomb>()) bm->ResetBomb();
     setActive(JoyStickObject, false);
@@ -224,7 +225,7 @@ void GameManager::setEnemyCountLabel() {
 // The feedback object's effects (sounds, particles) play when it becomes active, so a toggle
 // starts them over on every kill.
 void GameManager::playKillFeedback() {
-    if (!KillFeedback) return;
+    if (!KR_WIRED(KillFeedback)) return;
     KillFeedback->setActive(false);
     KillFeedback->setActive(true);
 }

@@ -7,6 +7,7 @@
 #include "common/floor_size.h"
 #include "common/game_services.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/render/mesh_renderer.h"
@@ -266,11 +267,11 @@ void GameManager::ParkourGeneration() {
 
 void GameManager::InitialiseNavMeshSetUps() {
     auto build = [&](int i) {
-        SceneObject* holder = NavMeshHolder ? NavMeshHolder->child(i) : nullptr;
+        SceneObject* holder = KR_WIRED(NavMeshHolder) ? NavMeshHolder->child(i) : nullptr;
         if (auto* surface = holder ? holder->getComponent<NavSurface>() : nullptr) surface->build();
     };
     build(0);
-    if (ParkourHolder) ParkourHolder->setActive(true);
+    if (KR_WIRED(ParkourHolder)) ParkourHolder->setActive(true);
     build(1);
     for (SceneObject* o : {AmbienceHolder, EnemiesHolder, BombHolder, Player})
         if (o) o->setActive(true);

@@ -10,6 +10,7 @@
 #include "monetization/GameSetUpManager.h"
 #include "monetization/ad_config.h"
 #include "scenes/setup_scene.h"
+#include "tests/level/bare_game_manager.h"
 #include "tests/monetization/ad_fakes.h"
 
 using namespace kr;
@@ -43,11 +44,7 @@ struct AdFlow : ::testing::Test {
         engine = std::make_unique<Engine>(sv);
         ads.clock = [this] { return engine->time.gameTime(); };
         engine->addScene("SetUp", buildSetUpScene);
-        engine->addScene("Level", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.addComponent<GameManager>();
-            s.setMainCamera(&cam);
-        });
+        engine->addScene("Level", [](Scene& s) { kr::test::addBareGameManager(s); });
         engine->openScene(0);
     }
     GameSetUpManager& manager() { return *GameSetUpManager::Instance; }

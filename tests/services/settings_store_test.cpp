@@ -111,14 +111,19 @@ TEST_P(TypedStores, RoundTripsAndTypeRule) {
     s.setInt("n", 3);
     EXPECT_EQ(s.getString("n", "d"), "3");
     EXPECT_EQ(s.getInt("n"), 3);
-    for (auto [text, value] : std::vector<std::pair<std::string, int32_t>>{
-             {"12", 12}, {" -7 ", -7}, {"+5", 5}, {"12.0", 12}, {"1e3", 1000},
-             {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}}) {
+    for (auto [text, value] :
+         std::vector<std::pair<std::string, int32_t>>{{"12", 12},
+                                                      {" -7 ", -7},
+                                                      {"+5", 5},
+                                                      {"12.0", 12},
+                                                      {"1e3", 1000},
+                                                      {"2147483647", 2147483647},
+                                                      {"-2147483648", -2147483647 - 1}}) {
         s.setString("t", text);
         EXPECT_EQ(s.getInt("t", 42), value) << text;
     }
-    for (std::string text : {"12.5", "2147483648", "1e10", "12abc", "", " ", "0x10", "nan",
-                             "inf", "+-3", "--3"}) {
+    for (std::string text :
+         {"12.5", "2147483648", "1e10", "12abc", "", " ", "0x10", "nan", "inf", "+-3", "--3"}) {
         s.setString("t", text);
         EXPECT_EQ(s.getInt("t", 42), 42) << text;
     }
