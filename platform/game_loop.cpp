@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/scene/engine.h"
 #include "platform/audio_mixer.h"
+#include "platform/display.h"
 #include "platform/gl_renderer.h"
 #include "platform/gl_window.h"
 #include "platform/png_writer.h"
@@ -93,8 +95,21 @@ struct WindowLoop {
     // False with a message when the window or renderer cannot start.
     bool open() {
         chooseVideoDriver(options.offscreen);
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        const bool driverChosen = chosen && *chosen;
         std::string error;
-        if (!window.open(options.title, options.width, options.height, options.offscreen, &error)) {
+        const bool opened =
+            window.open(options.title, options.width, options.height, options.offscreen, &error);
+        // A display that is named but does not answer is no display either: video does not
+        // start, or SDL quietly falls back to drawing offscreen where nobody sees it.
+        if (!options.offscreen && !driverChosen &&
+            (opened ? window.videoDriver() == "offscreen" : window.videoUnavailable())) {
+            window.close();
+            std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+            code = 2;
+            return false;
+        }
+        if (!opened) {
             std::fprintf(stderr, "kickrun: %s\n", error.c_str());
             code = 1;
             return false;

@@ -99,9 +99,11 @@ SDL_GLContext makeContext(SDL_Window* w, bool es) {
 bool GlWindow::open(const std::string& title, int width, int height, bool hidden,
                     std::string* error) {
     close();
+    videoUnavailable_ = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+            videoUnavailable_ = true;
             return false;
         }
         ownsVideo_ = true;
@@ -142,6 +144,11 @@ void GlWindow::close() {
     window_ = nullptr;
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ownsVideo_ = false;
+}
+
+std::string GlWindow::videoDriver() const {
+    const char* d = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
 }
 
 void GlWindow::windowSize(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
