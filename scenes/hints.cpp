@@ -115,9 +115,12 @@ HintPlate& plate(Scene& s, SceneObject* parent, const std::string& name) {
 struct HintWatch : Component {
     HintPlate* plate = nullptr;
     std::array<bool, 5> seen{};
+    bool demo = false;
 
     void onCreate() override {
         for (Hint h : kWatched) seen[size_t(h)] = storedInt(engine(), hintKey(h), 0) == 1;
+        // The demo teaches steering and the kick alone; its enemy neither roams nor shoots.
+        demo = storedInt(engine(), keys::Level, 0) < 1;
     }
     void onFrame() override {
         GameManager* gm = gameManagerOf(scene());
@@ -126,7 +129,11 @@ struct HintWatch : Component {
             if (plate->showing()) plate->hide();
             return;
         }
-        if (plate->showing()) return;
+        if (demo || plate->showing() ||
+            std::all_of(kWatched.begin(), kWatched.end(), [&](Hint h) { return seen[size_t(h)]; }))
+            return;
+        for (HintPlate* other : scene().findComponents<HintPlate>())
+            if (other != plate && other->showing()) return;
         for (Hint h : kWatched) {
             if (seen[size_t(h)] || !met(h, *gm)) continue;
             seen[size_t(h)] = true;

@@ -54,6 +54,7 @@ TEST_F(Hints, TheSteeringHintShowsOnTheFirstDemoAndNeverAfterARestart) {
     run(0.5f);
     EXPECT_EQ(shown("DemoHintPlateText"), hintText(Hint::Steer));
     EXPECT_EQ(store.getInt(hintKey(Hint::Steer), 0), 1);
+    EXPECT_EQ(shown(), "");  // the demo enemy's cone waits for a level where it matters
     // Its plate stays clear of the hero.
     auto& plate = widget<UIImage>("DemoHintPlateBack");
     auto* cam = scene().mainCamera()->getComponent<Camera>();
@@ -64,6 +65,7 @@ TEST_F(Hints, TheSteeringHintShowsOnTheFirstDemoAndNeverAfterARestart) {
     EXPECT_TRUE(r.max.y < head.y || r.min.y > feet.y) << r.min.y << ".." << r.max.y;
     run(7);
     EXPECT_EQ(shown("DemoHintPlateText"), "");
+    EXPECT_EQ(shown(), "");
 
     restart();
     load(0).StartGame();
