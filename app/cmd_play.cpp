@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -15,6 +16,10 @@
 #include "platform/display.h"
 #include "platform/game_loop.h"
 #include "platform/wav_writer.h"
+#include "scenes/layout_report.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 namespace {
 
@@ -91,7 +96,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
             audioPath = args[++i];
         } else if (a == "--level") {
-            if ((level = value("a level number", 0, 1000000)) < 0) return 2;
+            std::optional<int32_t> n;
+            if (i + 1 < args.size()) n = kr::parseLevelNumber(args[i + 1]);
+            if (!n) {
+                std::fprintf(stderr, "kickrun play: --level needs a level number from 0 to %d\n",
+                             kr::kHighestLevelNumber);
+                return 2;
+            }
+            level = *n;
+            ++i;
         } else if (a == "--levels") {
             if ((levels = value("a count", 1, 100000)) < 0) return 2;
         } else if (a == "--tries") {
@@ -196,6 +209,11 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
                 return 1;
             }
         }
+#ifdef __EMSCRIPTEN__
+        // In a page the game goes on, drawn, where the built-in player left it.
+        if (shotPath.empty() && kr::platform::web::inPage())
+            return kr::platform::runWindow(engine, kr::platform::WindowOptions{});
+#endif
         if (shotPath.empty()) return result.exitStatus();
         // The picture of that moment: one more frame drawn offscreen.
         kr::platform::WindowOptions shot;

@@ -31,7 +31,11 @@ bool parseCount(const char* option, const std::string& text, int* out) {
 int runGame(const kr::app::Options& options, const std::vector<std::string>& args) {
     int frames = -1;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--frames" && i + 1 < args.size()) {
+        if (args[i] == "--frames") {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "kickrun run: --frames needs a number\n");
+                return 2;
+            }
             if (!parseCount("--frames", args[++i], &frames)) return 2;
         } else {
             std::fprintf(stderr, "kickrun run: unexpected argument '%s'\n", args[i].c_str());

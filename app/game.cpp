@@ -42,11 +42,11 @@ std::unique_ptr<Game> makeGame(const Options& options) {
             return nullptr;
         }
     }
-    game->services = LocalServices::create(game->dataDir, options.services);
+    LocalServicesOptions services = options.services;
+    if (options.keepWritesInMemory) services.settings.readOnly = true;
+    game->services = LocalServices::create(game->dataDir, services);
     Services view = game->services->view();
     if (options.keepWritesInMemory) {
-        game->overlay = std::make_unique<OverlaySettingsStore>(game->services->settings());
-        view.settings = game->overlay.get();
         game->analytics = std::make_unique<RecordingAnalytics>(&game->services->clock());
         view.analytics = game->analytics.get();
     }

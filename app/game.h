@@ -5,8 +5,8 @@
 
 #include "app/command.h"
 #include "engine/scene/engine.h"
+#include "services/analytics.h"
 #include "services/local_services.h"
-#include "services/settings_store.h"
 
 namespace kr::app {
 
@@ -26,8 +26,7 @@ class ThrowawayFolder {
 struct Game {
     std::unique_ptr<ThrowawayFolder> throwaway;     // set for a throwaway profile; goes last
     std::unique_ptr<LocalServices> services;        // what engine->services points at
-    std::unique_ptr<OverlaySettingsStore> overlay;  // set when writes stay in memory
-    std::unique_ptr<RecordingAnalytics> analytics;  // the same: events are not appended
+    std::unique_ptr<RecordingAnalytics> analytics;  // set when writes stay in memory
     std::unique_ptr<Engine> engine;  // declared last: goes first, while services live
     std::string dataDir;             // where this run's saved data lives
 };

@@ -1,9 +1,11 @@
 // Ray casts and physics steps on the real Bullet world, in scenes the size of the game's levels.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "bench/spread.h"
 #include "common/floor_size.h"
 #include "common/physics_layers.h"
 #include "core/random.h"
@@ -129,11 +131,17 @@ void runRays(benchmark::State& state, PhysicsWorld& world, float length, uint32_
     }
     RaycastHit hit;
     int hits = 0;
+    std::vector<double> ns;  // per ray, one sample per pass over the rays
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kRays; ++i)
             hits += world.raycast(origins[size_t(i)], dirs[size_t(i)], length, &hit, mask) ? 1 : 0;
+        ns.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0)
+                         .count() /
+                     kRays);
     }
     benchmark::DoNotOptimize(hits);
+    reportSpread(state, ns, "ns");
     state.SetItemsProcessed(state.iterations() * kRays);
     // Seconds per ray, printed with its prefix (n for nanoseconds).
     state.counters["per_ray"] = benchmark::Counter(

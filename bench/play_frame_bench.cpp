@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/spread.h"
 #include "core/settings_keys.h"
 #include "enemies/FieldOfView.h"
 #include "engine/navigation/navigation_system.h"
@@ -63,9 +64,7 @@ void timeEach(benchmark::State& state, F&& f) {
         auto t1 = std::chrono::steady_clock::now();
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    reportSpread(state, us, "us");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Offscreen frames at 540 x 960: the late-level demo scene against an empty clear-and-swap.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "bench/spread.h"
 #include "core/settings_keys.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
@@ -56,7 +59,15 @@ void timeFrames(benchmark::State& state, Engine& engine, int samples) {
         state.SkipWithError("renderer did not start");
         return;
     }
-    for (auto _ : state) frame(renderer, target, engine);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame(renderer, target, engine);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    reportSpread(state, ms, "ms");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(renderer.stats().triangles);

@@ -75,3 +75,17 @@ static void BM_MixEightSources512Frames(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MixEightSources512Frames);
+
+// The limiter alone on a mix that is over full scale all the time (its slowest case).
+static void BM_LimitLoud512Frames(benchmark::State& state) {
+    Limiter limiter;
+    std::vector<float> loud(512 * 2);
+    for (size_t i = 0; i < loud.size(); ++i) loud[i] = (i % 7 < 3 ? 1.6f : -1.3f);
+    std::vector<float> out;
+    for (auto _ : state) {
+        out = loud;
+        limiter.process(out.data(), 512, 48000);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_LimitLoud512Frames);

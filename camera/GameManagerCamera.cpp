@@ -1,6 +1,7 @@
 // The follow camera: the rig eases after the hero, the camera turns towards it, the level
 // timer runs; and the two show-off zooms along the view direction.
 #include "core/math.h"
+#include "core/wiring.h"
 #include "engine/scene/object.h"
 #include "engine/scene/time.h"
 #include "level/GameManager.h"
@@ -9,7 +10,7 @@ namespace kr {
 
 void GameManager::afterFrame() {
     const float dt = time().frameTime();
-    if (Player) {
+    if (KR_WIRED(Player)) {
         if (SceneObject* rig = object().parent()) {
             const Vec3 r = rig->position();
             rig->setPosition(r + (Player->position() - r) * clamp01(dt * 2.5f));
@@ -17,6 +18,7 @@ void GameManager::afterFrame() {
         RotateTowards(*Player);
     }
     timeInGame += dt;
+    NoticeUnsavedProgress();
 }
 
 void GameManager::RotateTowards(SceneObject& target) {

@@ -12,6 +12,9 @@ class Engine;
 
 int32_t storedInt(Engine& engine, const std::string& key, int32_t def = 0);
 void storeInt(Engine& engine, const std::string& key, int32_t value);
+// The stored level number. Levels never go below 0, so a negative one is damage: the demo
+// level plays (its win stores 1), and the store is told, so it keeps a copy first.
+int32_t storedLevel(Engine& engine, int32_t def = 0);
 void playHaptic(Engine& engine, HapticKind kind = HapticKind::MediumImpact);
 // Reports one event and sends the buffer at once.
 void reportEvent(Engine& engine, const std::string& name, const AnalyticsParams& params);

@@ -20,6 +20,16 @@ class SettingsStore {
     virtual void setInt(const std::string& key, int32_t value) = 0;
     virtual std::string getString(const std::string& key, const std::string& def = "") = 0;
     virtual void setString(const std::string& key, const std::string& value) = 0;
+
+    // True once per run, the first time it is asked after a value could not be saved (a full
+    // or read-only disk): the player is told a single time. The values wait in memory.
+    virtual bool takeCannotSaveNotice() { return false; }
+    // The game found a stored value it cannot use (a negative level): the store says so and
+    // keeps a copy of what it holds before the value is overwritten.
+    virtual void reportDamaged(const std::string& key, const std::string& what) {
+        (void)key;
+        (void)what;
+    }
 };
 
 enum class HapticKind { MediumImpact, Selection };

@@ -5,6 +5,7 @@
 #include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/Bullet.h"
 #include "enemies/FieldOfView.h"
 #include "engine/animation/animator.h"
@@ -44,9 +45,9 @@ void EnemyManager::onCreate() {
     AllBullets.clear();
     gameManager = scene().mainCameraComponent<GameManager>();
     // The demo enemy is registered by the level flow itself.
-    if (gameManager && storedInt(engine(), keys::Level, 0) > 0) gameManager->EnemyAdded(&object());
+    if (gameManager && storedLevel(engine(), 0) > 0) gameManager->EnemyAdded(&object());
     if (SceneObject* model = object().child(0)) animator = model->getComponent<Animator>();
-    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial)
+    if (KR_WIRED(skinnedMeshRenderer) && skinnedMeshRenderer->bodyMaterial)
         initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
     agent = object().getComponent<NavAgent>();
 }
@@ -60,7 +61,7 @@ void EnemyManager::Initialise() {
 void EnemyManager::Activate() {
     setEnabled(true);
     if (agent) agent->angularSpeed = 360;
-    if (storedInt(engine(), keys::Level, 0) >= 1) {
+    if (storedLevel(engine(), 0) >= 1) {
         if (agent) agent->setEnabled(true);
         startRoutine(MakePlayerRoam());
         startRoutine(WaitAndShoot());
@@ -90,7 +91,7 @@ Routine EnemyManager::MakePlayerRoam() {
 
 void EnemyManager::onFrame() {
     if (isDead) {
-        if (skinnedMeshRenderer) {
+        if (KR_WIRED(skinnedMeshRenderer)) {
             Color& c = skinnedMeshRenderer->material().color;
             c = lerp(c, kDeadGrey, clamp01(time().frameTime() * 2.5f));
         }
@@ -240,7 +241,7 @@ void EnemyManager::onContactStay(const Contact& contact) {
 }
 
 void EnemyManager::ResetPlayer() {
-    if (skinnedMeshRenderer) skinnedMeshRenderer->material().color = initialBodyColor;
+    if (KR_WIRED(skinnedMeshRenderer)) skinnedMeshRenderer->material().color = initialBodyColor;
     setAnimBool("isDead", false);
     setAnimBool("isRunning", false);
     object().setPosition(initialPosition);

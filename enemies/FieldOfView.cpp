@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/physics_layers.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
@@ -106,7 +107,7 @@ void FieldOfView::onActivate() {
 void FieldOfView::onFirstFrame() {
     viewMesh = std::make_shared<Mesh>();
     viewMesh->name = "View Mesh";
-    if (viewMeshFilter) viewMeshFilter->mesh = viewMesh;
+    if (KR_WIRED(viewMeshFilter)) viewMeshFilter->mesh = viewMesh;
     if (auto* gm = scene().mainCameraComponent<GameManager>()) playerTrans = gm->Player;
 }
 
@@ -224,7 +225,7 @@ void FieldOfView::FindVisibleTargets() {
 void FieldOfView::afterFrame() {
     // Nobody sees a hidden cone: its fan waits until the frame it shows again. Sight itself
     // (the physics-step check and the periodic search) does not use the fan.
-    if (viewMeshFilter && !viewMeshFilter->object().activeInHierarchy()) return;
+    if (KR_WIRED(viewMeshFilter) && !viewMeshFilter->object().activeInHierarchy()) return;
     DrawFieldOfView();
 }
 

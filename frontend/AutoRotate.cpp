@@ -1,5 +1,6 @@
 #include "frontend/AutoRotate.h"
 
+#include "core/wiring.h"
 #include "engine/animation/animator.h"
 #include "engine/scene/engine.h"
 #include "player/PlayerManager.h"
@@ -22,7 +23,7 @@ void AutoRotate::onFrame() {
 }
 
 void AutoRotate::DressChange() {
-    if (!Cofetti) return;
+    if (!KR_WIRED(Cofetti)) return;
     Cofetti->setActive(false);
     Cofetti->setActive(true);
 }

@@ -4,6 +4,7 @@
 
 #include "common/game_services.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_label.h"
 #include "frontend/CustomizationManager.h"
@@ -25,7 +26,8 @@ void Cards::onCreate() {
     show(UnlockedObject, owned);
     show(LockedObject, !owned);
     ClearSelection();
-    if (TextAmount) TextAmount->setText("$" + std::to_string(CustomizationManager::kPrice));
+    if (KR_WIRED(TextAmount))
+        TextAmount->setText("$" + std::to_string(CustomizationManager::kPrice));
 }
 
 void Cards::ClearSelection() {

@@ -2,6 +2,7 @@
 
 #include "common/game_services.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
 #include "engine/scene/engine.h"
@@ -20,7 +21,7 @@ constexpr int kLevelSceneIndex = 1;
 }  // namespace
 
 void CustomizationManager::onCreate() {
-    if (totalAmount)
+    if (KR_WIRED(totalAmount))
         totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
     // The shop is silent while sound is off.
     if (auto* listener = object().getComponent<AudioListener>())
@@ -30,9 +31,9 @@ void CustomizationManager::onCreate() {
 void CustomizationManager::ClearAllSelection() {
     for (SceneObject* card : Cards)
         if (auto* c = card ? card->getComponent<kr::Cards>() : nullptr) c->ClearSelection();
-    if (totalAmount)
+    if (KR_WIRED(totalAmount))
         totalAmount->setText("$" + std::to_string(storedInt(engine(), keys::Coins, 0)));
-    if (auto* dress = Player ? Player->getComponent<CustomizePlayer>() : nullptr)
+    if (auto* dress = KR_WIRED(Player) ? Player->getComponent<CustomizePlayer>() : nullptr)
         dress->ChangeSkin();
     DressChange();
 }
@@ -45,7 +46,7 @@ void CustomizationManager::PlayTapSound() {
 void CustomizationManager::Notify(const std::string& val) { notifyPopup(Notification, val); }
 
 void CustomizationManager::DressChange() {
-    if (auto* turntable = Player ? Player->getComponent<AutoRotate>() : nullptr)
+    if (auto* turntable = KR_WIRED(Player) ? Player->getComponent<AutoRotate>() : nullptr)
         turntable->DressChange();
 }
 

@@ -90,4 +90,9 @@ void GameManager::CustomizeSceneOpen() {
 
 void GameManager::Notify(const std::string& val) { notifyPopup(Notification, val); }
 
+void GameManager::NoticeUnsavedProgress() {
+    SettingsStore* settings = engine().services.settings;
+    if (settings && settings->takeCannotSaveNotice()) Notify("Cannot save progress now");
+}
+
 }  // namespace kr

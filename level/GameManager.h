@@ -136,6 +136,8 @@ class GameManager : public Component {
     void OpenPrivacyPolicy();
     void CustomizeSceneOpen();
     void Notify(const std::string& val);
+    // Once per run, when the store cannot save: the player is told that progress waits.
+    void NoticeUnsavedProgress();
 
     // Rewarded bonus.
     void PlayRewardedVideo();

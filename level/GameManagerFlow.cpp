@@ -6,6 +6,7 @@
 #include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
@@ -46,7 +47,7 @@ void GameManager::onCreate() {
     InitialiseSoundAndVibration();
     if (storedInt(engine(), keys::NeedToShowGDPR, 0) == 0) OpenGDPRSettings();
     cameraIntialPosition = object().localPosition();
-    const int32_t L = storedInt(engine(), keys::Level, 0);
+    const int32_t L = storedLevel(engine(), 0);
     const int32_t coins = storedInt(engine(), keys::Coins, 0);
     setText(TotalCoinsCountUI, std::to_string(coins));
     setActive(CostumeExcelemationIndicator, coins >= 250);
@@ -71,7 +72,7 @@ void GameManager::onCreate() {
     } else {
         setActive(DemoLevel, true);
         setActive(Player, true);
-        if (DemoLevel && DemoLevel->childCount() >= 2) {
+        if (KR_WIRED(DemoLevel) && DemoLevel->childCount() >= 2) {
             SceneObject* demoFloor = DemoLevel->child(0);
             SceneObject* demoEnemy = DemoLevel->child(1);
             AllFloors.push_back(demoFloor);
@@ -92,7 +93,7 @@ void GameManager::StartGame() {
     setActive(MainMenuUI, false);
     setActive(JoyStickObject, true);
     hasGameFinished = false;
-    if (storedInt(engine(), keys::Level, 0) == 0) setActive(lastChild(DemoLevel), true);
+    if (storedLevel(engine(), 0) == 0) setActive(lastChild(DemoLevel), true);
     storeInt(engine(), keys::LevelCount, plusOne(storedInt(engine(), keys::LevelCount, 0)));
     reportLevelEvent("level_start", GetBasicReport());
     for (SceneObject* f : AllFloors)
@@ -114,7 +115,7 @@ void GameManager::EnemyKilled() {
     const int32_t coins = plusOne(storedInt(engine(), keys::Coins, 0));
     setText(TotalCoinsCountUI, std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);
-    if (AppreciationTextUI) {
+    if (KR_WIRED(AppreciationTextUI)) {
         AppreciationTextUI->setActive(false);
         int pick = gameRandom(engine()).range(0, int(AppreciationTextContents.size()));
         if (auto* label = AppreciationTextUI->getComponentInChildren<UILabel>(true))
@@ -132,7 +133,7 @@ void GameManager::GameFinished(bool hasWon) {
     if (hasWon) {
         if (auto* pm = heroOf(Player)) pm->PlayerWon();
         hasPlayerWon = true;
-        const int32_t L = storedInt(engine(), keys::Level, 0);
+        const int32_t L = storedLevel(engine(), 0);
         if (L == 0) setActive(lastChild(DemoLevel), false);
         reportLevelFinish(true);
         timeInGame = 0;
@@ -161,12 +162,12 @@ Routine GameManager::GameFinishedAnimation(bool hasWon) {
             co_await wait(0.35f);
         }
         co_await wait(1.f);
-        if (LevelCompletedTapToContinueButton)
+        if (KR_WIRED(LevelCompletedTapToContinueButton))
             LevelCompletedTapToContinueButton->interactable = false;
         setActive(LevelCompletedTapToContinueObject, false);
         setActive(ResultSuccessUI, true);
         co_await wait(2.5f);
-        if (LevelCompletedTapToContinueButton)
+        if (KR_WIRED(LevelCompletedTapToContinueButton))
             LevelCompletedTapToContinueButton->interactable = true;
         setActive(LevelCompletedTapToContinueObject, true);
     } else {
@@ -182,7 +183,7 @@ void GameManager::ReplayScene() {
         !GameSetUpManager::Instance->DisplayIntertialAds(hasPlayerWon))
         return;
     if (hasPlayerWon) {
-        const int32_t L = storedInt(engine(), keys::Level, 0);
+        const int32_t L = storedLevel(engine(), 0);
         if (L % 10 == 0) {
             const int32_t s = storedInt(engine(), keys::ColorIndex, 0);
             int32_t c = CalculateRandom(L < 0 ? 0 : L) % 4;
@@ -208,7 +209,7 @@ void GameManager::ReplayScene() {
     }
     for (SceneObject* f : AllFloors)
         if (auto* fm = f->getComponent<FloorManager>()) fm->ResetFloor();
-    if (BombHolder)
+    if (KR_WIRED(BombHolder))
         for (SceneObject* b : BombHolder->children())
             if (auto* bm = b->getComponent<bomb>()) bm->ResetBomb();
     setActive(JoyStickObject, false);
@@ -224,7 +225,7 @@ void GameManager::setEnemyCountLabel() {
 // The feedback object's effects (sounds, particles) play when it becomes active, so a toggle
 // starts them over on every kill.
 void GameManager::playKillFeedback() {
-    if (!KillFeedback) return;
+    if (!KR_WIRED(KillFeedback)) return;
     KillFeedback->setActive(false);
     KillFeedback->setActive(true);
 }

@@ -7,6 +7,7 @@
 #include "common/floor_size.h"
 #include "common/game_services.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/navigation/nav_surface.h"
 #include "engine/render/mesh_renderer.h"
@@ -60,7 +61,7 @@ void GameManager::placed(SceneObject& o, int floor) {
 }
 
 void GameManager::FloorGeneration() {
-    const int32_t L = storedInt(engine(), keys::Level, 1);
+    const int32_t L = storedLevel(engine(), 1);
     if (Floor.empty()) return;  // a scene without floor templates builds nothing
     const int F = floorCount(L);
     std::vector<int> Xs{0}, Zs{0};
@@ -124,7 +125,7 @@ void GameManager::FloorGeneration() {
 }
 
 void GameManager::EnemyGeneration() {
-    const int32_t L = storedInt(engine(), keys::Level, 0);
+    const int32_t L = storedLevel(engine(), 0);
     const int m = L > 24 ? 3 : 2;
     const int F = int(AllFloors.size());
     if (Enemies.empty()) return;
@@ -164,7 +165,7 @@ void GameManager::EnemyGeneration() {
 }
 
 void GameManager::TreeGeneration() {
-    const int32_t L = storedInt(engine(), keys::Level, 1);
+    const int32_t L = storedLevel(engine(), 1);
     const int F = int(AllFloors.size());
     const int T = int(Trees.size());
     if (T == 0) return;
@@ -207,7 +208,7 @@ void GameManager::TreeGeneration() {
 }
 
 void GameManager::ParkourGeneration() {
-    const int32_t L = storedInt(engine(), keys::Level, 0);
+    const int32_t L = storedLevel(engine(), 0);
     const int a = L < 6 ? 2 : L / 5 + 2;
     const int A = std::min(a, int(Parkours.size()));
     const int F = int(AllFloors.size());
@@ -266,11 +267,11 @@ void GameManager::ParkourGeneration() {
 
 void GameManager::InitialiseNavMeshSetUps() {
     auto build = [&](int i) {
-        SceneObject* holder = NavMeshHolder ? NavMeshHolder->child(i) : nullptr;
+        SceneObject* holder = KR_WIRED(NavMeshHolder) ? NavMeshHolder->child(i) : nullptr;
         if (auto* surface = holder ? holder->getComponent<NavSurface>() : nullptr) surface->build();
     };
     build(0);
-    if (ParkourHolder) ParkourHolder->setActive(true);
+    if (KR_WIRED(ParkourHolder)) ParkourHolder->setActive(true);
     build(1);
     for (SceneObject* o : {AmbienceHolder, EnemiesHolder, BombHolder, Player})
         if (o) o->setActive(true);

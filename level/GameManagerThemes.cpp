@@ -1,6 +1,7 @@
 // Colour themes: the hero, enemy and obstacle colours of a theme and the colours derived from
 // them, applied once at scene load to the shared materials, labels and camera.
 #include "core/color.h"
+#include "core/wiring.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/scene/object.h"
@@ -40,12 +41,12 @@ void GameManager::ChangeColor(int colorIndex) {
     const Color E = hexToColor(enemyColor[i]);
     const Color O = hexToColor(obstacleColor[i]);
     paint(playerMaterial, P);
-    if (auto* pm = Player ? Player->getComponent<PlayerManager>() : nullptr)
+    if (auto* pm = KR_WIRED(Player) ? Player->getComponent<PlayerManager>() : nullptr)
         pm->ChangeTrailColor(O, P);
     paint(enemyMaterial, E);
     paint(obstacleMaterial, O);
     if (auto* cam = object().getComponent<Camera>()) cam->backgroundColor = O;
-    if (LeveGameUI) LeveGameUI->color = P;
+    if (KR_WIRED(LeveGameUI)) LeveGameUI->color = P;
     const Color soft = withSaturation(E, 0.5f);
     paintLabel(AppreciationTextUI, soft);
     paintLabel(PlayButtonTextUI, soft);

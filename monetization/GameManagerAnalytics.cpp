@@ -1,5 +1,6 @@
 // The level events: "tutorial" (sent at scene load), "level_start" and "level_finish", and the
 // basic report every level event begins with.
+#include <cstdint>
 #include <string>
 
 #include "common/game_services.h"
@@ -11,9 +12,10 @@
 namespace kr {
 
 AnalyticsParams GameManager::GetBasicReport() {
-    const int32_t L = storedInt(engine(), keys::Level, 0);
+    const int32_t L = storedLevel(engine(), 0);
     AnalyticsParams p;
-    p.add("level_number", int32_t(uint32_t(L) + 1u));
+    // Saturates at the top level, as the stored level does.
+    p.add("level_number", L < INT32_MAX ? L + 1 : L);
     if (L != 0) {
         p.add("level_name", std::to_string(L) + "_level");
         p.add("level_type", std::string("normal"));

@@ -5,6 +5,7 @@
 
 #include "common/game_services.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_label.h"
 #include "level/GameManager.h"
@@ -34,7 +35,7 @@ void GameManager::RewardedVideoBonus() {
     const int64_t sum =
         int64_t(storedInt(engine(), keys::Coins, 0)) + 3 * int64_t(AllEnemies.size());
     const int32_t coins = int32_t(std::min<int64_t>(sum, INT32_MAX));
-    if (TotalCoinsCountUI) TotalCoinsCountUI->setText(std::to_string(coins));
+    if (KR_WIRED(TotalCoinsCountUI)) TotalCoinsCountUI->setText(std::to_string(coins));
     storeInt(engine(), keys::Coins, coins);
     for (DisableButton* b : DisableVideoPlayForRewardButtons)
         if (b) b->DisableObject();
@@ -42,7 +43,7 @@ void GameManager::RewardedVideoBonus() {
 }
 
 Routine GameManager::BonusCollectedAnimation() {
-    auto* pm = Player ? Player->getComponent<PlayerManager>() : nullptr;
+    auto* pm = KR_WIRED(Player) ? Player->getComponent<PlayerManager>() : nullptr;
     if (!pm) co_return;
     if (SceneObject* c = pm->BonusCoinsBundleCelebrateObject.get()) c->setActive(true);
     for (size_t i = 0; i < pm->BonusCoinsBundle.size(); ++i) {

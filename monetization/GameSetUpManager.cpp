@@ -203,6 +203,7 @@ void GameSetUpManager::DisplayRewardedVideo() {
     }
     log("video_ads_started");
     reportStarted(kRewarded, kRewardedPlacement);
+    rewardedOnScreen_ = true;
     ads->showRewarded(adUnitId_Rewarded_Ads);
     timeSinceLastVideo = gameNow();
 }
@@ -219,6 +220,7 @@ void GameSetUpManager::OnRewardedAdFailedEvent(const std::string&, int) {
 }
 
 void GameSetUpManager::OnRewardedAdFailedToDisplayEvent(const std::string&, int) {
+    rewardedOnScreen_ = false;
     LoadRewardedAd();
 }
 
@@ -227,6 +229,8 @@ void GameSetUpManager::OnRewardedAdDisplayedEvent(const std::string&) {}
 void GameSetUpManager::OnRewardedAdClickedEvent(const std::string&) {}
 
 void GameSetUpManager::OnRewardedAdDismissedEvent(const std::string&) {
+    rewardedOnScreen_ = false;
+    if (rewardNoticeDue_) showRewardNotice();
     LoadRewardedAd();
     timeSinceLastVideo = gameNow();
     if (hasReceievedReward) return;
@@ -239,9 +243,18 @@ void GameSetUpManager::OnRewardedAdReceivedRewardEvent(const std::string&, const
     hasReceievedReward = true;
     timeSinceLastVideo = gameNow();
     levelRewardedVideoBonus();
-    levelNotify("Enjoy your Reward");
+    // Under the video the message would show and hide unseen.
+    if (rewardedOnScreen_)
+        rewardNoticeDue_ = true;
+    else
+        showRewardNotice();
     log("VideoAdPlayed");
     reportWatch(kRewarded, kRewardedPlacement, "watched");
+}
+
+void GameSetUpManager::showRewardNotice() {
+    rewardNoticeDue_ = false;
+    levelNotify("Enjoy your Reward");
 }
 
 void GameSetUpManager::OnInterstitialLoadedEvent(const std::string&) {

@@ -58,6 +58,11 @@ class GameSetUpManager : public Component {
     static float RetryDelay(int32_t failures);
 
   private:
+    // A rewarded video covers the screen; its reward's message waits for it to close.
+    bool rewardedOnScreen_ = false;
+    bool rewardNoticeDue_ = false;
+    void showRewardNotice();
+
     // Calls into the loaded level scene's GameManager (the component on its main camera);
     // each does nothing and answers false while another scene is showing.
     bool levelOpenRateUs();

@@ -1,5 +1,6 @@
 #include "objects/FloorManager.h"
 
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -48,7 +49,7 @@ void FloorManager::RemoveBarrier(const std::string& val) {
 }
 
 void FloorManager::EnableConfetti(int i) {
-    if (!ConfettiObject) return;
+    if (!KR_WIRED(ConfettiObject)) return;
     if (SceneObject* c = ConfettiObject->child(i)) c->setActive(true);
 }
 

@@ -112,6 +112,11 @@ bool GlRenderer::init(std::string* error) {
         lit_.destroy();
         return false;
     }
+    if (!plain_.build(shaders::flatVertex, shaders::plainFragment, error)) {
+        lit_.destroy();
+        flat_.destroy();
+        return false;
+    }
     litViewProj_ = lit_.uniform("uViewProj");
     litCamPos_ = lit_.uniform("uCamPos");
     litLight_ = lit_.uniform("uLight");
@@ -119,6 +124,7 @@ bool GlRenderer::init(std::string* error) {
     litBlobCount_ = lit_.uniform("uBlobCount");
     flatViewProj_ = flat_.uniform("uViewProj");
     flatShape_ = flat_.uniform("uShape");
+    plainViewProj_ = plain_.uniform("uViewProj");
 
     glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &flatVao_);
@@ -151,6 +157,7 @@ void GlRenderer::shutdown() {
     glDeleteBuffers(1, &instanceVbo_);
     lit_.destroy();
     flat_.destroy();
+    plain_.destroy();
     ready_ = false;
 }
 
@@ -228,8 +235,7 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
                     auto* mr = static_cast<MeshRenderer*>(rc);
                     if (!mr->mesh || !mr->sharedMaterial) break;
                     if (mr->opacity <= 0.f) break;
-                    const bool translucent =
-                        mr->sharedMaterial->translucent() || mr->opacity < 1.f;
+                    const bool translucent = mr->sharedMaterial->translucent() || mr->opacity < 1.f;
                     // Characters' shadows fall whether or not they are in view.
                     if (!translucent && mr->blobShadow > 0) {
                         Vec3 p = o.position();
@@ -511,13 +517,24 @@ void GlRenderer::addGroundMark(const MeshRenderer& mr) {
     }
 }
 
+void GlRenderer::useProgram(const GlProgram& p) {
+    if (currentProgram_ == p.id()) return;
+    currentProgram_ = p.id();
+    glUseProgram(currentProgram_);
+}
+
 void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
     if (verts.empty()) return;
+    if (shape < 0) {
+        useProgram(plain_);
+    } else {
+        useProgram(flat_);
+        glUniform1i(flatShape_, shape);
+    }
     glBindVertexArray(flatVao_);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(FlatVertex)), verts.data(),
                  GL_STREAM_DRAW);
-    glUniform1i(flatShape_, shape);
     glDrawArrays(mode, 0, GLsizei(verts.size()));
     ++stats_.drawCalls;
     stats_.triangles +=
@@ -594,6 +611,7 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glDisable(GL_BLEND);
 
     glUseProgram(lit_.id());
+    currentProgram_ = lit_.id();
     glUniform1i(litBlobCount_, 0);
     lastBlobCount_ = 0;
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
@@ -611,20 +629,16 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.f, -2.f);  // marks lying on a floor win over it
+    glUseProgram(plain_.id());
+    glUniformMatrix4fv(plainViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUseProgram(flat_.id());
     glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
-    GLuint current = flat_.id();
-    auto use = [&](GlProgram& p) {
-        if (current == p.id()) return;
-        current = p.id();
-        glUseProgram(current);
-    };
+    currentProgram_ = flat_.id();
     // Ground marks next to each other in the order go out in one draw: within a draw the
     // triangles blend in the order given, as separate draws would.
     bool marks = false;
     auto flushMarks = [&] {
         if (!marks) return;
-        use(flat_);
         drawFlat(scratch_, GL_TRIANGLES, -1);
         marks = false;
     };
@@ -642,7 +656,7 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
                     addGroundMark(*mr);
                     break;
                 }
-                use(lit_);
+                useProgram(lit_);
                 drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;
@@ -651,14 +665,12 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
                 auto* sr = static_cast<SpriteRenderer*>(t.item);
                 scratch_.clear();
                 addSprite(*sr, f);
-                use(flat_);
                 drawFlat(scratch_, GL_TRIANGLES, int(sr->shape));
                 break;
             }
             case RenderKind::Trail:
                 scratch_.clear();
                 addTrail(*static_cast<TrailRenderer*>(t.item), f, now);
-                use(flat_);
                 drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
                 break;
             case RenderKind::Particles:
@@ -666,7 +678,6 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
                 for (const auto& p : static_cast<ParticleSystem*>(t.item)->particles())
                     addQuad(p.position, f.camRight * (p.size * 0.5f), f.camUp * (p.size * 0.5f),
                             p.color);
-                use(flat_);
                 drawFlat(scratch_, GL_TRIANGLES, int(SpriteShape::Circle));
                 break;
             case RenderKind::Figure:
@@ -682,6 +693,7 @@ void GlRenderer::endFrame() {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
+    currentProgram_ = 0;
     if (frame_ % 60 == 0) dropUnused();
 }
 

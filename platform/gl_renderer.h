@@ -113,15 +113,18 @@ class GlRenderer {
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);
     void addGroundMark(const MeshRenderer& mr);
+    // Shape -1 goes through the plain program, the others through the shape masks.
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
+    void useProgram(const GlProgram& p);
 
     bool isGroundMark(const MeshRenderer& mr) const;
 
     bool ready_ = false;
     RenderOptions options_;
-    GlProgram lit_, flat_;
+    GlProgram lit_, flat_, plain_;
     GLint litViewProj_ = -1, litCamPos_ = -1, litLight_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
-    GLint flatViewProj_ = -1, flatShape_ = -1;
+    GLint flatViewProj_ = -1, flatShape_ = -1, plainViewProj_ = -1;
+    GLuint currentProgram_ = 0;
     GLuint flatVao_ = 0, flatVbo_ = 0, instanceVbo_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;

@@ -80,6 +80,17 @@ void main() {
 }
 )";
 
+// The flat geometry with no shape (ground marks, trails): its colour as given, and no discard,
+// so hidden pixels still fail the depth test before shading.
+inline const char* plainFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
 // uShape: -1 plain, 0 circle, 1 ring, 2 soft disc, 3 exclamation, 4 skull, 5 coin, 6 star.
 // Distances are in uv units (the quad spans -1..1), negative inside.
 inline const char* flatFragment = R"(

@@ -1,6 +1,14 @@
 #include "platform/gl_window.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include "platform/web_page.h"
+#endif
 
 namespace kr::platform {
 
@@ -29,6 +37,12 @@ bool envSet(const char* name) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// A page always has its canvas; under node there is none.
+bool displayAvailable() { return web::inPage(); }
+
+void chooseVideoDriver(bool) {}
+#else
 bool displayAvailable() {
     return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER");
 }
@@ -37,6 +51,7 @@ void chooseVideoDriver(bool offscreen) {
     if (envSet("SDL_VIDEODRIVER")) return;
     if (offscreen || !displayAvailable()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
+#endif
 
 int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
     for (int interval : {-1, 1})
@@ -46,6 +61,30 @@ int chooseSwapInterval(const std::function<bool(int interval)>& trySet) {
 }
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_LEAK_CHECKED 1
+#endif
+#endif
+
+// The GL driver leaks a few bytes of its own at exit and is unloaded before the leak check
+// runs, so the report could not name it. Kept loaded, its leaks are matched by the
+// project's suppression file (tests/lsan.supp) and every other leak stays loud.
+void keepGlDriverLoaded() {
+#ifdef KR_LEAK_CHECKED
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 SDL_GLContext makeContext(SDL_Window* w, bool es) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
@@ -60,9 +99,11 @@ SDL_GLContext makeContext(SDL_Window* w, bool es) {
 bool GlWindow::open(const std::string& title, int width, int height, bool hidden,
                     std::string* error) {
     close();
+    videoUnavailable_ = false;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) *error = std::string("cannot start video: ") + SDL_GetError();
+            videoUnavailable_ = true;
             return false;
         }
         ownsVideo_ = true;
@@ -86,6 +127,7 @@ bool GlWindow::open(const std::string& title, int width, int height, bool hidden
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    keepGlDriverLoaded();
     // Shown: present in step with the display where it offers that; the loop's own cap
     // (Time::targetFrameRate) still holds on top. Hidden: nobody watches, so no waiting.
     swapInterval_ = hidden ? 0 : chooseSwapInterval([](int interval) {
@@ -102,6 +144,11 @@ void GlWindow::close() {
     window_ = nullptr;
     if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ownsVideo_ = false;
+}
+
+std::string GlWindow::videoDriver() const {
+    const char* d = window_ ? SDL_GetCurrentVideoDriver() : nullptr;
+    return d ? d : "";
 }
 
 void GlWindow::windowSize(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }

@@ -32,6 +32,10 @@ class GlWindow {
     bool open(const std::string& title, int width, int height, bool hidden, std::string* error);
     void close();
     bool isOpen() const { return window_ != nullptr; }
+    // The last open failed before any window: no video at all (a display that does not answer).
+    bool videoUnavailable() const { return videoUnavailable_; }
+    // The name of SDL's video driver in use ("x11", "wayland", "offscreen"), empty before open.
+    std::string videoDriver() const;
     SDL_Window* window() const { return window_; }
     SDL_GLContext context() const { return context_; }
     void windowSize(int* w, int* h) const;
@@ -44,6 +48,7 @@ class GlWindow {
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool ownsVideo_ = false;
+    bool videoUnavailable_ = false;
     int swapInterval_ = 0;
 };
 

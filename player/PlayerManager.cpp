@@ -3,6 +3,7 @@
 #include "common/game_services.h"
 #include "core/random.h"
 #include "core/settings_keys.h"
+#include "core/wiring.h"
 #include "enemies/EnemyManager.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -40,16 +41,16 @@ bool PlayerManager::running() const {
 
 void PlayerManager::onCreate() {
     WalkAudio = object().getComponent<AudioSource>();
-    currentLevel = storedInt(engine(), keys::Level, 0);
+    currentLevel = storedLevel(engine(), 0);
     if (auto* model = object().child(0)) animator = model->getComponent<Animator>();
     initialPosition = object().position();
     initialRotation = object().eulerAngles();
-    if (skinnedMeshRenderer && skinnedMeshRenderer->bodyMaterial)
+    if (KR_WIRED(skinnedMeshRenderer) && skinnedMeshRenderer->bodyMaterial)
         initialBodyColor = skinnedMeshRenderer->bodyMaterial->color;
 }
 
 void PlayerManager::onFrame() {
-    if (isDead && skinnedMeshRenderer) {
+    if (isDead && KR_WIRED(skinnedMeshRenderer)) {
         Material& m = skinnedMeshRenderer->material();
         m.color = lerp(m.color, kDeadGrey, time().frameTime() * 2.5f);
     }
@@ -165,7 +166,7 @@ void PlayerManager::ResetPlayer() {
         if (auto* o = t.get())
             if (auto* trail = o->getComponent<TrailRenderer>()) trail->clear();
     isDead = false;
-    if (skinnedMeshRenderer) skinnedMeshRenderer->material().color = initialBodyColor;
+    if (KR_WIRED(skinnedMeshRenderer)) skinnedMeshRenderer->material().color = initialBodyColor;
     deathCause_ = DeathCause::None;
     killer_ = {};
 }

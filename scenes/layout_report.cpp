@@ -69,7 +69,7 @@ std::optional<int32_t> parseLevelNumber(const std::string& text) {
         if (c < '0' || c > '9') return std::nullopt;
         v = v * 10 + (c - '0');
     }
-    if (v > 2147483646) return std::nullopt;
+    if (v > kHighestLevelNumber) return std::nullopt;
     return int32_t(v);
 }
 

@@ -380,13 +380,14 @@ void addResultScreens(Scene& scene, SceneObject& ui, GameManager& gm) {
         resultScreen(scene, ui, "ResultFailure", "LEVEL FAILED", hexToColor("FF5A5A"),
                      "RetryButton", "RETRY", [&gm] { gm.ReplayScene(); })
             .first;
-    // A short phrase as each result shows, over the music.
+    // A short phrase as each result shows; the music steps back under it.
     for (auto [screen, clip] : {std::pair{gm.ResultSuccessUI, clips::winSting()},
                                 {gm.ResultFailureUI, clips::lossSting()}}) {
         auto& sting = screen->addComponent<AudioSource>();
         sting.clip = clip;
         sting.volume = 0.7f;
         sting.playOnActivate = true;
+        sting.ducksOthers = true;
     }
 }
 

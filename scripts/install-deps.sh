@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the whole game needs. Safe to run again: apt skips what is there.
+# With --web also what the browser build and its tests need.
 set -euo pipefail
 
 PACKAGES=(
@@ -10,6 +11,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
 )
+if [ "${1:-}" = "--web" ]; then
+  PACKAGES+=(emscripten node-acorn tcl make chromium)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -13,3 +13,5 @@ for preset in release sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The browser build, against the desktop build just tested.
+scripts/web-test.sh

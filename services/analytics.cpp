@@ -1,6 +1,7 @@
 #include "services/analytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -327,6 +328,14 @@ JsonLinesAnalytics::JsonLinesAnalytics(const std::string& dataDir, Clock* clock,
       clock_(clock),
       log_(std::move(log)) {}
 
+JsonLinesAnalytics::~JsonLinesAnalytics() {
+    flush();
+    if (!pending_.empty())
+        logLine(log_, "analytics",
+                std::to_string(pending_.size()) + " events of this run could not be written to " +
+                    path_);
+}
+
 void JsonLinesAnalytics::report(const std::string& name, const AnalyticsParams& params) {
     if (pending_.size() >= kMaxPending) {
         pending_.erase(pending_.begin());  // the oldest goes first
@@ -338,7 +347,18 @@ void JsonLinesAnalytics::report(const std::string& name, const AnalyticsParams& 
 bool JsonLinesAnalytics::append(const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    auto notAFile = [&] {
+        if (!failing_)
+            logLine(log_, "analytics",
+                    path_ + " is not a regular file; events are kept in memory until it is");
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notAFile();
+    // Non-blocking: a pipe put there after the check must not stop the game waiting for a
+    // reader.
+    int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0644);
     if (fd < 0) {
         if (!failing_)
             logLine(log_, "analytics",
@@ -346,19 +366,27 @@ bool JsonLinesAnalytics::append(const std::string& text) {
                         "; events wait for the next flush");
         return false;
     }
-    off_t start = ::lseek(fd, 0, SEEK_END);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notAFile();
+    }
+    off_t start = st.st_size;
+    // A line torn by an earlier run (killed mid-write, a full disk) is ended first, so this
+    // batch's first event is a line of its own.
+    std::string batch;
+    char last = '\n';
+    if (start > 0 && ::pread(fd, &last, 1, start - 1) == 1 && last != '\n') batch = "\n";
+    batch += text;
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+    while (done < batch.size()) {
+        ssize_t n = ::write(fd, batch.data() + done, batch.size() - done);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             if (!failing_)
                 logLine(log_, "analytics", "cannot write " + path_ + ": " + std::strerror(errno));
             // No half line: the whole batch is written again at the next flush.
-            if (start >= 0) {
-                int r = ::ftruncate(fd, start);
-                (void)r;
-            }
+            int r = ::ftruncate(fd, start);
+            (void)r;
             ::close(fd);
             return false;
         }

@@ -58,7 +58,7 @@ class JsonLinesAnalytics : public AnalyticsService {
 
     JsonLinesAnalytics(const std::string& dataDir, Clock* clock = nullptr, LogFn log = nullptr,
                        const std::string& fileName = "analytics.jsonl");
-    ~JsonLinesAnalytics() override { flush(); }  // what was reported is not lost at exit
+    ~JsonLinesAnalytics() override;  // what was reported is written, or said to be lost
     void report(const std::string& name, const AnalyticsParams& params) override;
     // Appends every waiting event; if the file cannot be written they wait for the next flush.
     void flush() override;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -58,9 +59,13 @@ bool parseNumber(const std::string& text, bool integer, double* out) {
         *out = double(v);
         return true;
     }
-    double v = 0;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+    // Plain decimal only (strtod alone would also take spaces, a leading '+' and hex).
+    if (text.empty() || text[0] == '+' ||
+        text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    double v = std::strtod(b, &end);
+    if (end != e || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }

@@ -1,10 +1,14 @@
 #include "services/system_services.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -17,6 +21,13 @@ namespace kr {
 
 std::time_t SystemClock::nowUtc() { return std::time(nullptr); }
 
+#ifdef __EMSCRIPTEN__
+// In a browser page the browser itself knows whether it is online, and opens links in a tab.
+bool SystemReachability::reachable() {
+    if (override_) return *override_;
+    return EM_ASM_INT(return typeof navigator == 'undefined' || navigator.onLine ? 1 : 0;) != 0;
+}
+#else
 namespace {
 
 bool routable(const sockaddr* addr) {
@@ -48,6 +59,7 @@ bool SystemReachability::reachable() {
     freeifaddrs(list);
     return found;
 }
+#endif
 
 const char* hapticName(HapticKind kind) {
     switch (kind) {
@@ -100,6 +112,19 @@ bool isStorePageUrl(const std::string& url) {
 
 SystemUrlOpener::~SystemUrlOpener() { reap(); }
 
+#ifdef __EMSCRIPTEN__
+size_t SystemUrlOpener::reap() { return 0; }
+
+bool SystemUrlOpener::open(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        logLine(log_, "url", "not opening an address that is not a plain http or https one");
+        return false;
+    }
+    EM_ASM(window.open(UTF8ToString($0), '_blank', 'noopener'), url.c_str());
+    return true;
+}
+#else
+
 size_t SystemUrlOpener::reap() {
     std::erase_if(children_, [](pid_t pid) {
         int status = 0;
@@ -133,5 +158,7 @@ bool SystemUrlOpener::open(const std::string& url) {
     children_.push_back(pid);
     return true;
 }
+
+#endif
 
 }  // namespace kr

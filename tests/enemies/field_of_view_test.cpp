@@ -12,6 +12,7 @@
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/layers.h"
+#include "engine/render/figure_renderer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "scenes/parkour_templates.h"
@@ -34,6 +35,7 @@ Watcher addWatcher(Scene& s, bool sees = true, float resolution = 0.2f) {
     SceneObject& view = s.createObject("View", w.root);
     auto& mr = view.addComponent<MeshRenderer>();
     w.enemy = &w.root->addComponent<EnemyManager>();
+    w.enemy->skinnedMeshRenderer = &s.createObject("Model", w.root).addComponent<FigureRenderer>();
     w.fov = &w.root->addComponent<FieldOfView>();
     w.fov->viewRadius = 6;
     w.fov->viewAngle = 90;

@@ -22,6 +22,7 @@
 #include "services/ad_simulator.h"
 #include "services/settings_store.h"
 #include "services/system_services.h"
+#include "tests/level/bare_game_manager.h"
 #include "tests/monetization/ad_fakes.h"
 
 namespace kr::test {
@@ -86,6 +87,7 @@ struct LevelDialogsFixture : ::testing::Test {
         for (int i = 0; i < enemies; ++i)
             gm.EnemyAdded(&s.createObject("Enemy" + std::to_string(i)));
         addLevelDialogs(s, gm, {nullptr, &menu, &win, &lose, &hero});
+        test::wireStandIns(s, gm);
     }
     GameManager& gm() { return *engine->activeScene().mainCameraComponent<GameManager>(); }
     void frame(float dt = 1.f / 60.f) { engine->step(dt); }

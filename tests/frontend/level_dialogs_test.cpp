@@ -192,8 +192,12 @@ TEST_F(Rewards, PaysThreeCoinsPerEnemyOncePerLevelScene) {
     EXPECT_EQ(ads.count("showRewarded"), 1);
 
     haptics.clear();
-    ads.cb.rewardedReward(GameSetUpManager::Instance->adUnitId_Rewarded_Ads, "coins", 1);
+    const std::string unit = GameSetUpManager::Instance->adUnitId_Rewarded_Ads;
+    ads.cb.rewardedReward(unit, "coins", 1);
     EXPECT_EQ(stored(keys::Coins), 31);
+    // The message waits for the video to close.
+    EXPECT_NE(popup(), "Enjoy your Reward");
+    ads.cb.rewardedHidden(unit);
     EXPECT_EQ(popup(), "Enjoy your Reward");
     EXPECT_TRUE(gm().rewardReceived());
     for (auto* b : gm().DisableVideoPlayForRewardButtons)

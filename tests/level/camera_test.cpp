@@ -21,6 +21,23 @@ TEST_F(LevelCamera, RigConvergesOnAStillHeroAndTheCameraLooksAtIt) {
     EXPECT_GT(dot(m.object().forward(), normalize(hero - m.object().position())), 0.999f);
 }
 
+TEST_F(LevelCamera, OneFrameEasesTheRigAndTurnsTheCameraByTheirRates) {
+    GameManager& m = load(1);
+    run(6.f);  // settled on the hero
+    const Quat turnedFrom = m.object().rotation();
+    const Vec3 from = rig(m).position();
+    m.Player->setPosition(from + Vec3{6, 0, 0});
+    engine->step(1 / 60.f);
+    // 6 units × 2.5 × 1/60 of a second.
+    EXPECT_NEAR(rig(m).position().x - from.x, 0.25f, 1e-3f);
+    EXPECT_NEAR(rig(m).position().z - from.z, 0.f, 1e-4f);
+    // The camera turns 1/60 of the way to looking at the hero from where it now is.
+    const Quat aim = lookRotation(normalize(m.Player->position() - m.object().position()));
+    const float whole = angleBetween(turnedFrom, aim);
+    ASSERT_GT(whole, 5.f);
+    EXPECT_NEAR(angleBetween(turnedFrom, m.object().rotation()), whole / 60, whole / 600);
+}
+
 TEST_F(LevelCamera, LongFrameSnapsTheRigOntoTheHero) {
     GameManager& m = load(1);
     m.Player->setPosition({3, 0, 2});

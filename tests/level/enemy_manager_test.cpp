@@ -1,6 +1,8 @@
 // LevelEnemies on the real level: death on a real contact with the hero, the retry back to the
 // start state, and roaming on the navigation surface.
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 #include "enemies/EnemyManager.h"
 #include "enemies/FieldOfView.h"
@@ -130,6 +132,8 @@ struct BlockCase {
     Vec3 size;
 };
 
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
 class ChasePiece : public LevelEnemiesOpenFloor, public ::testing::WithParamInterface<BlockCase> {};
 
 TEST_P(ChasePiece, ChasesWhileThePieceBlocksTheLineThenStopsAndTurns) {
@@ -162,12 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"FlipBlock", {3.25f, 0.5f, -0.6f}, {1.5f, 1.f, 0.3f}},
                       // Solid from 0.9 to 1.375 above the floor, as the raised slide pieces.
                       BlockCase{"SlideBlock", {3.25f, 1.1375f, -0.6f}, {1.5f, 0.475f, 0.3f}}),
-    [](const ::testing::TestParamInfo<BlockCase>& p) { return std::string(p.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AimCase {
     float yawOffset;  // the enemy's yaw minus the yaw towards the hero
     bool shoots;
 };
+std::string aimName(const AimCase& c) {
+    const int yaw = int(c.yawOffset);
+    return (yaw < 0 ? "YawOffsetMinus" : "YawOffset") + std::to_string(yaw < 0 ? -yaw : yaw);
+}
+void PrintTo(const AimCase& c, std::ostream* os) { *os << aimName(c); }
 class ShootingLoop : public LevelEnemiesOpenFloor, public ::testing::WithParamInterface<AimCase> {};
 
 TEST_P(ShootingLoop, StartsTheGunForAHeroToTheLeftOrJustAhead) {
@@ -184,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
     LevelEnemies, ShootingLoop,
     ::testing::Values(AimCase{90.f, true},    // hero on its left: a negative difference
                       AimCase{-90.f, false},  // hero on its right, beyond 10 degrees
-                      AimCase{-5.f, true}));  // nearly ahead, to the right
+                      AimCase{-5.f, true}),   // nearly ahead, to the right
+    [](const auto& info) { return aimName(info.param); });
 
 TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
     GameManager& m = load(12);

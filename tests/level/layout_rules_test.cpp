@@ -157,8 +157,8 @@ TEST_P(LayoutRules, HoldForTheLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LayoutRules,
-                         ::testing::Values(1, 2, 3, 5, 6, 8, 9, 10, 17, 24, 25, 33, 40, 50, 51,
-                                           77));
+                         ::testing::Values(1, 2, 3, 5, 6, 8, 9, 10, 17, 24, 25, 33, 40, 50, 51, 77),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace kr::test

@@ -1,5 +1,8 @@
 // The level flow on the real level scene: menu, play, kills and death, the single result, the
 // finish sequence, next level and retry.
+#include <ostream>
+#include <string>
+
 #include "enemies/EnemyManager.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/material.h"
@@ -120,6 +123,13 @@ struct ColourCase {
     int storedBefore;  // "ColorIndex" before, -1 for none
 };
 
+std::string colourName(const ColourCase& c) {
+    return "Won" + std::to_string(c.won) +
+           (c.storedBefore < 0 ? std::string("NothingStored")
+                               : "Stored" + std::to_string(c.storedBefore));
+}
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << colourName(c); }
+
 class ColourIndex : public LevelFlow, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(ColourIndex, ChangesOnlyAtMultiplesOfTen) {
@@ -148,9 +158,13 @@ TEST_P(ColourIndex, ChangesOnlyAtMultiplesOfTen) {
     EXPECT_EQ(gm().playerMaterial->color, GameManager::hexToColor(heroColours[theme])) << next;
 }
 
+// The generator's pick R(L) mod 4 is 3 at level 10, 2 at 20, 0 at 40 and 1 at 80: with that
+// index stored the theme must still change.
 INSTANTIATE_TEST_SUITE_P(LevelFlow, ColourIndex,
-                         ::testing::Values(ColourCase{9, -1}, ColourCase{39, 3},
-                                           ColourCase{12, 2}));
+                         ::testing::Values(ColourCase{9, -1}, ColourCase{39, 3}, ColourCase{12, 2},
+                                           ColourCase{9, 3}, ColourCase{19, 2}, ColourCase{39, -1},
+                                           ColourCase{79, 1}),
+                         [](const auto& info) { return colourName(info.param); });
 
 TEST_F(LevelFlow, RetryRestoresCounterEnemiesAndFloors) {
     GameManager& m = load(12);

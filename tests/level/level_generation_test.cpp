@@ -1,6 +1,8 @@
 // The layout of a level from its number, checked on the real scene build against the worked
 // examples: floors and barriers, enemies, trees, parkour pieces, camera tilt and theme.
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 #include "enemies/EnemyManager.h"
 #include "engine/render/camera.h"
@@ -39,6 +41,7 @@ class LevelBuild : public LevelFixture {
 struct FloorCountCase {
     int level, floors;
 };
+void PrintTo(const FloorCountCase& c, std::ostream* os) { *os << "Level" << c.level; }
 class FloorCount : public LevelBuild, public ::testing::WithParamInterface<FloorCountCase> {};
 
 TEST_P(FloorCount, ByLevelNumber) {
@@ -50,7 +53,10 @@ TEST_P(FloorCount, ByLevelNumber) {
 INSTANTIATE_TEST_SUITE_P(LevelBuild, FloorCount,
                          ::testing::Values(FloorCountCase{1, 1}, FloorCountCase{2, 1},
                                            FloorCountCase{3, 2}, FloorCountCase{9, 3},
-                                           FloorCountCase{50, 8}, FloorCountCase{51, 7}));
+                                           FloorCountCase{50, 8}, FloorCountCase{51, 7}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST_F(LevelBuild, LevelOne) {
     GameManager& m = load(1);
@@ -207,6 +213,7 @@ struct TiltCase {
     int level;
     Vec3 angles;
 };
+void PrintTo(const TiltCase& c, std::ostream* os) { *os << "Level" << c.level; }
 class CameraTilt : public LevelBuild, public ::testing::WithParamInterface<TiltCase> {};
 
 TEST_P(CameraTilt, FromTheGenerator) {
@@ -219,12 +226,19 @@ TEST_P(CameraTilt, FromTheGenerator) {
 }
 INSTANTIATE_TEST_SUITE_P(LevelBuild, CameraTilt,
                          ::testing::Values(TiltCase{0, {23, 27, 14}}, TiltCase{1, {17, -29, 13}},
-                                           TiltCase{10, {31, -43, 38}}));
+                                           TiltCase{10, {31, -43, 38}}),
+                         [](const auto& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 struct ThemeCase {
     int level, colorIndex;
     const char *player, *obstacle, *soft, *inactive, *treeLight, *treeDark;
 };
+std::string themeName(const ThemeCase& c) {
+    return "Level" + std::to_string(c.level) + "Stored" + std::to_string(c.colorIndex);
+}
+void PrintTo(const ThemeCase& c, std::ostream* os) { *os << themeName(c); }
 class Theme : public LevelBuild, public ::testing::WithParamInterface<ThemeCase> {};
 
 void expectColour(Color c, const char* hex, const char* what) {
@@ -264,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThemeCase{25, 0, "FFC701", "FFD84D", "FF8080", "FFECA6", "55481A", "2A240D"},
                       ThemeCase{0, 1, "0085FF", "58CCFF", "FF8080", "ACE5FF", "1D4455", "0F222A"},
                       // From level 40 on the stored index decides.
-                      ThemeCase{41, 3, "50BFA9", "0C6654", "FF8080", "39665D", "04221C",
-                                "02110E"}));
+                      ThemeCase{41, 3, "50BFA9", "0C6654", "FF8080", "39665D", "04221C", "02110E"}),
+    [](const auto& info) { return themeName(info.param); });
 
 TEST_F(LevelBuild, FloorsStartWithTheInactiveLookAndSwitchAtPlay) {
     GameManager& m = load(15);

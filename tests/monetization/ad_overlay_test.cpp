@@ -66,3 +66,38 @@ TEST_F(Overlay, InterstitialCoversTheGameUntilClosed) {
     EXPECT_EQ(std::get<std::string>(*watched.back().params.find("placement")),
               "ad_on_continue_to_next_level");
 }
+
+// The reward is paid while the video still covers the screen (or, with a service that holds it
+// until the video closes, after): either way its message is seen once the video has closed.
+struct RewardNotice : Overlay, ::testing::WithParamInterface<bool> {
+    void SetUp() override {
+        AdSimulatorOptions o;
+        o.rewardAfter = 2;
+        o.bannerRefresh = 0;
+        o.rewardAfterClose = GetParam();
+        simulator = std::make_unique<AdSimulator>(o, [](const std::string&) {});
+        store->setInt(keys::NeedToShowGDPR, 1);
+        enemies = 2;
+        launch();
+    }
+};
+
+TEST_P(RewardNotice, EnjoyYourRewardShowsOnceTheVideoHasClosed) {
+    obj("WinScreen").setActive(true);
+    tap("RewardButtonWin");
+    ASSERT_TRUE(shown("AdFullScreen"));
+    run(2.2f);
+    EXPECT_EQ(stored(keys::Coins), GetParam() ? 0 : 6);  // paid at once unless held back
+    EXPECT_NE(popup(), "Enjoy your Reward");             // nobody could see it under the video
+    run(3.f);
+    tap("AdClose");
+    frame();
+    ASSERT_FALSE(shown("AdFullScreen"));
+    run(0.2f);
+    EXPECT_EQ(stored(keys::Coins), 6);
+    EXPECT_EQ(popup(), "Enjoy your Reward");
+}
+INSTANTIATE_TEST_SUITE_P(Overlay, RewardNotice, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "RewardAfterClose" : "RewardDuringVideo");
+                         });

@@ -15,7 +15,8 @@ struct Catalogue : LevelDialogsFixture {
     Expected basic(int L, int count) {
         std::string name = L == 0 ? "0_demo" : std::to_string(L) + "_level";
         std::string diff = L <= 5 ? "easy" : L <= 50 ? "medium" : "hard";
-        return {{"level_number", L + 1},
+        // The top level reports itself as its own number: no wrap to a negative one.
+        return {{"level_number", L < INT32_MAX ? L + 1 : L},
                 {"level_name", name},
                 {"level_type", L == 0 ? "demo" : "normal"},
                 {"level_diff", diff},
@@ -36,7 +37,8 @@ TEST_F(Catalogue, BasicReportByLevel) {
     struct Case {
         int L, count;
     };
-    for (Case c : {Case{0, 0}, Case{5, 3}, Case{6, 3}, Case{50, 12}, Case{51, 12}}) {
+    for (Case c : {Case{0, 0}, Case{5, 3}, Case{6, 3}, Case{50, 12}, Case{51, 12},
+                   Case{2147483646, 4}, Case{2147483647, 4}}) {
         store->setInt(keys::Level, c.L);
         store->setInt(keys::LevelCount, c.count);
         EXPECT_EQ(itemsOf(gm().GetBasicReport()), basic(c.L, c.count)) << "L = " << c.L;

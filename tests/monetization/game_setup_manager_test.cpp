@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_system.h"
@@ -7,6 +10,7 @@
 #include "monetization/GameSetUpManager.h"
 #include "monetization/ad_config.h"
 #include "scenes/setup_scene.h"
+#include "tests/level/bare_game_manager.h"
 #include "tests/monetization/ad_fakes.h"
 
 using namespace kr;
@@ -40,11 +44,7 @@ struct AdFlow : ::testing::Test {
         engine = std::make_unique<Engine>(sv);
         ads.clock = [this] { return engine->time.gameTime(); };
         engine->addScene("SetUp", buildSetUpScene);
-        engine->addScene("Level", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.addComponent<GameManager>();
-            s.setMainCamera(&cam);
-        });
+        engine->addScene("Level", [](Scene& s) { kr::test::addBareGameManager(s); });
         engine->openScene(0);
     }
     GameSetUpManager& manager() { return *GameSetUpManager::Instance; }
@@ -139,6 +139,15 @@ struct GateCase {
     bool expectShown;
 };
 
+// Readable and the same in every build: the case's inputs.
+std::string gateName(const GateCase& c) {
+    return "RateUs" + std::to_string(c.showRateUs) + "At" +
+           std::to_string((long long)c.wallSeconds) + "s" +
+           std::to_string((long long)c.gameSeconds) + "s" + (c.won ? "Won" : "Lost") +
+           (c.ready ? "" : "NotReady");
+}
+void PrintTo(const GateCase& c, std::ostream* os) { *os << gateName(c); }
+
 struct Gate : AdFlow, ::testing::WithParamInterface<GateCase> {};
 
 TEST_P(Gate, Branches) {
@@ -174,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(AdFlow, Gate,
                              GateCase{1, 86401, 200, true, false, true, kNotReady, false},
                              // Answered: never again.
                              GateCase{2, 1e7, 400, true, false, true, kNotReady, false},
-                             GateCase{7, 1e7, 400, true, true, true, kShown, true}));
+                             GateCase{7, 1e7, 400, true, true, true, kShown, true}),
+                         [](const auto& info) { return gateName(info.param); });
 
 TEST_F(AdFlow, PacingKeepsFortySecondsBetweenAds) {
     settings.setInt(keys::ShowRateUs, 2);

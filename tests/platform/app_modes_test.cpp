@@ -1,5 +1,8 @@
 // The executable's modes: headless frames, screenshots that repeat byte for byte, bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +27,9 @@ std::string tempPath(const std::string& stem) {
 
 std::string dataDir() { return tempPath("kr-modes"); }
 
+// Runs of the binary check for leaks (in a sanitizer build), all but the GL driver's own.
+const std::string kLeakCheck = std::string("LSAN_OPTIONS=") + KICKRUN_LSAN_OPTIONS;
+
 // Each test's data folder goes with it.
 struct AppModes : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dataDir()); }
@@ -31,23 +37,22 @@ struct AppModes : ::testing::Test {
 
 // Our own binary and fixed arguments only; the driver's leaks at exit are not ours to report.
 int run(const std::string& args) {
-    std::string cmd =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" +
-        std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
-        " >/dev/null 2>&1";
+    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeakCheck + " '" +
+                      std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
+                      " >/dev/null 2>&1";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Run as on a machine without a display or a chosen audio driver; every line it prints to
 // stderr goes to `*printed`.
-int runBare(const std::string& args, std::string* printed) {
+// `launch` goes before the program: variables of its own (a display that does not answer) and
+// a command to run it under.
+int runBare(const std::string& args, std::string* printed, const std::string& launch = "") {
     std::string err = tempPath("kr-stderr") + ".txt";
-    std::string cmd =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER "
-        "ASAN_OPTIONS=detect_leaks=0 '" +
-        std::string(KICKRUN_BINARY) + "' --data-dir '" + dataDir() + "' " + args +
-        " >/dev/null 2>'" + err + "'";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " +
+                      kLeakCheck + " " + launch + " '" + std::string(KICKRUN_BINARY) +
+                      "' --data-dir '" + dataDir() + "' " + args + " >/dev/null 2>'" + err + "'";
     int status = std::system(cmd.c_str());
     std::ifstream in(err);
     printed->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -79,12 +84,17 @@ struct PlayerMachine {
             const std::string& wrapper = "") const {
         if (cwd.empty()) cwd = root;
         std::string cmd = "cd '" + cwd +
-                          "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                          "ASAN_OPTIONS=detect_leaks=0 HOME='" + home + "' XDG_DATA_HOME='" + xdg +
-                          "' TMPDIR='" + tmp + "' " + env + " " + wrapper + " '" + KICKRUN_BINARY +
-                          "' " + args + " >/dev/null 2>&1";
+                          "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeakCheck +
+                          " HOME='" + home + "' XDG_DATA_HOME='" + xdg + "' TMPDIR='" + tmp + "' " +
+                          env + " " + wrapper + " '" + KICKRUN_BINARY + "' " + args +
+                          " >/dev/null 2>'" + root + "/stderr.txt'";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What the last run printed on stderr.
+    std::string printed() const {
+        auto text = slurp(root + "/stderr.txt");
+        return {text.begin(), text.end()};
     }
     int level() const { return kr::SqliteSettingsStore(profile).getInt(kr::keys::Level, -1); }
     bool empty(const std::string& dir) const {
@@ -127,6 +137,17 @@ TEST_F(AppModes, PlayingWithoutADisplaySaysWhatWorksInstead) {
             EXPECT_NE(printed.find(named), std::string::npos) << named << " in: " << printed;
         EXPECT_FALSE(std::filesystem::exists(dataDir() + "/analytics.jsonl"));
     }
+}
+
+// A display that is named but does not answer must not turn into a game drawn where nobody
+// sees it (the video library's own fallback).
+TEST_F(AppModes, ADisplayThatDoesNotAnswerIsNoDisplay) {
+    std::string printed;
+    // Bounded, in case some other video driver took over and opened a window after all.
+    EXPECT_EQ(runBare("play", &printed, "DISPLAY=:7391 XDG_RUNTIME_DIR=/nonexistent timeout 60"),
+              2);
+    EXPECT_NE(printed.find("kickrun: no display to show the game on"), std::string::npos)
+        << printed;
 }
 
 TEST_F(AppModes, ScreenshotsAreByteIdenticalAcrossRuns) {
@@ -178,6 +199,40 @@ TEST_F(AppModes, ToolRunsNeverTouchThePlayersProfile) {
     EXPECT_GT(slurp(shot).size(), 100u);
 }
 
+// Pointed at a folder with --data-dir, a screenshot of a level reads the saved data there and
+// writes nothing: no store file, no journal, no analytics.
+TEST_F(AppModes, AScreenshotWithADataDirWritesNothingThere) {
+    PlayerMachine m;
+    std::string empty = m.root + "/empty";
+    std::filesystem::create_directories(empty);
+    EXPECT_EQ(m.run("--data-dir '" + empty + "' screenshot '" + m.root + "/a.png' --frames 20 " +
+                    "--level 4 --tap 2:270,480"),
+              0);
+    EXPECT_TRUE(m.empty(empty));
+    auto before = slurp(m.profile + "/settings.db");
+    EXPECT_EQ(m.run("--data-dir '" + m.profile + "' screenshot '" + m.root + "/b.png' --frames " +
+                    "20 --level 4 --tap 2:270,480"),
+              0);
+    EXPECT_EQ(slurp(m.profile + "/settings.db"), before);
+    EXPECT_FALSE(std::filesystem::exists(m.profile + "/settings.db-wal"));
+    EXPECT_FALSE(std::filesystem::exists(m.profile + "/analytics.jsonl"));
+    EXPECT_EQ(m.level(), 50);
+}
+
+// With --data-dir the built-in player plays in that profile, and says that it moves the
+// stored level.
+TEST_F(AppModes, AnExplicitProfileSaysItsStoredLevelMoves) {
+    PlayerMachine m;
+    EXPECT_EQ(m.run("--data-dir '" + m.profile + "' --headless play --autoplay --level 2 " +
+                    "--levels 1"),
+              0);
+    std::string all = m.printed();
+    EXPECT_NE(all.find("moves the stored level in " + m.profile + " from 50 to 2"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(m.level(), 3);
+}
+
 // A screenshot killed halfway (a closed terminal) leaves the saved level as it was, whether the
 // run used a throwaway profile or was pointed at the player's folder.
 TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
@@ -191,6 +246,44 @@ TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
                   137);
         EXPECT_EQ(m.level(), 50);
     }
+}
+
+// A run killed the moment its level is won (SIGKILL: no exit code runs) has the win stored.
+TEST_F(AppModes, AWinSurvivesAKillRightAfterIt) {
+    PlayerMachine m;
+    {
+        kr::SqliteSettingsStore store(m.profile);
+        store.setInt(kr::keys::Level, 1);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(KICKRUN_BINARY, KICKRUN_BINARY, "--data-dir", m.profile.c_str(), "--headless", "play",
+              "--autoplay", "--levels", "3", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char buf[512];
+    bool won = false;
+    while (!won && std::fgets(buf, sizeof buf, lines))
+        won = std::string(buf).find("level 1 result won") != std::string::npos;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::fclose(lines);
+    ASSERT_TRUE(won) << "the built-in player did not win level 1";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(m.level(), 2);
 }
 
 // Saved data goes to $XDG_DATA_HOME/kickrun only when that is absolute; a relative one would
@@ -216,7 +309,19 @@ TEST_F(AppModes, BadArgumentsGetAMessageNotACrash) {
     EXPECT_EQ(run("screenshot x.png --seed -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
     EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
+    EXPECT_EQ(run("screenshot x.png --tap 99999999999:1,2"), 2);  // would wrap to a small frame
+    EXPECT_EQ(run("screenshot x.png --tap 1:1e99,2"), 2);
+    // One level range everywhere: a win at the highest level must still store one more.
+    EXPECT_EQ(run("screenshot x.png --level 2147483647"), 2);
+    EXPECT_EQ(run("--headless play --autoplay --level 2147483647"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);
+    // A missing value is named as such, not as an unexpected argument.
+    for (std::string args :
+         {"--headless --frames", "screenshot x.png --frames", "screenshot x.png --level"}) {
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 2) << args;
+        EXPECT_NE(printed.find("needs a number"), std::string::npos) << args << ": " << printed;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/render/sprite_renderer.h"
 #include "objects/Boom.h"
 #include "objects/SpriteCircle.h"
@@ -77,6 +79,44 @@ TEST(Bomb, HeroThatRunsOutOfTheVolumeSurvivesTheBlast) {
     ASSERT_TRUE(bw.w.stepUntil([&] { return !bw.bombObj->activeSelf(); }, 4));
     EXPECT_FALSE(bw.w.gm->hasGameFinished);
     EXPECT_EQ(countNamed(*bw.w.scene, "Blast"), 1u);
+}
+
+// The blast volume reaches 2 units from the bomb's centre: the hero's body (radius 0.3) a fifth
+// of a unit inside it dies, a fifth outside it lives.
+TEST(Bomb, TheBlastReachesTwoUnitsFromTheBomb) {
+    const struct {
+        float heroZ;
+        bool dies;
+    } cases[] = {{-(2.f + kHeroRadius - 0.2f), true}, {-(2.f + kHeroRadius + 0.2f), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heroZ);
+        BombWorld bw;
+        bw.w.step(2);
+        bw.bump();
+        ASSERT_TRUE(bw.b().countingDown());
+        bw.w.hero->setPosition({0, 0, c.heroZ});
+        ASSERT_TRUE(bw.w.stepUntil([&] { return !bw.bombObj->activeSelf(); }, 4));
+        EXPECT_EQ(bw.w.gm->hasGameFinished, c.dies);
+    }
+}
+
+// The pulsing ring shows the blast's reach: at the end of a pulse it is drawn 2 units round.
+TEST(Bomb, TheCountdownRingGrowsToTheBlastsReach) {
+    BombWorld bw;
+    bw.w.step(2);
+    bw.bump();
+    ASSERT_TRUE(bw.b().countingDown());
+    bw.w.hero->setPosition({0, 0, -5});
+    SceneObject& circle = *bw.b().BombCircle.get();
+    auto* sprite = circle.getComponent<SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    float widest = 0;
+    while (bw.bombObj->activeSelf() && bw.w.engine.time.gameTime() < 10) {
+        bw.w.step();
+        if (circle.activeInHierarchy())
+            widest = std::max(widest, sprite->size.x * 0.5f * circle.lossyScale().x);
+    }
+    EXPECT_NEAR(widest, 2.f, 0.04f);
 }
 
 TEST(Bomb, ResetDuringACountdownStopsItAndAfterABlastBringsTheBombBack) {

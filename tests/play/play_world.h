@@ -10,6 +10,7 @@
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
 #include "scenes/hero.h"
+#include "tests/level/bare_game_manager.h"
 
 namespace kr::test {
 
@@ -34,6 +35,7 @@ class PlayWorld {
                 this->hero = &buildHero(s, hero);
                 gm->Player = this->hero;
                 if (extra) extra(s, *this);
+                test::wireStandIns(s, *gm);
             });
         });
         engine.openScene(0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include "engine/animation/animator.h"
 #include "engine/scene/engine.h"
@@ -18,6 +20,11 @@ struct SlideCase {
     float offSquare;  // degrees between the run and the wall's normal
     float along;      // units along the wall in one second: 5 × sin(offSquare)
 };
+
+std::string slideName(const SlideCase& c) {
+    return std::to_string(int(c.offSquare)) + "DegreesOffSquare";
+}
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << slideName(c); }
 
 class WallSlide : public LevelFixture, public ::testing::WithParamInterface<SlideCase> {};
 
@@ -47,9 +54,7 @@ TEST_P(WallSlide, KeepsThePartOfTheStepAlongTheWall) {
 }
 INSTANTIATE_TEST_SUITE_P(Barrier, WallSlide,
                          ::testing::Values(SlideCase{20, 1.71f}, SlideCase{45, 3.54f}),
-                         [](const ::testing::TestParamInfo<SlideCase>& p) {
-                             return std::to_string(int(p.param.offSquare)) + "DegreesOffSquare";
-                         });
+                         [](const auto& info) { return slideName(info.param); });
 
 }  // namespace
 }  // namespace kr::test

@@ -57,8 +57,12 @@ TEST_F(KillFeedback, TheContactHoldsItsPictureShakesTheEyeAndThrowsTheBodyBack) 
     for (int i = 0; i < 12; ++i) {
         frame();
         held += engine->time.pictureHeld();
-        if (i == 0) EXPECT_TRUE(engine->time.pictureHeld());
-        if (engine->time.pictureHeld()) EXPECT_EQ(length(camera().shakeOffset), 0.f);
+        if (i == 0) {
+            EXPECT_TRUE(engine->time.pictureHeld());
+        }
+        if (engine->time.pictureHeld()) {
+            EXPECT_EQ(length(camera().shakeOffset), 0.f);
+        }
     }
     EXPECT_GE(held, 4);
     EXPECT_LE(held, 6);

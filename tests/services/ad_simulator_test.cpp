@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,8 @@ struct RewardCase {
     bool rewardAfterClose;
     Events expected;  // after "rewardedDisplayed"
 };
+
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 
 class RewardedVideo : public ::testing::TestWithParam<RewardCase> {};
 

@@ -2,12 +2,14 @@
 #include "services/analytics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "services/system_services.h"
 #include "tests/services/temp_dir.h"
+#include "tests/services/tiny_disk.h"
 
 namespace kr {
 namespace {
@@ -189,6 +191,91 @@ TEST(JsonLinesAnalytics, UnwritableFileKeepsEventsForALaterFlush) {
     sink.flush();
     EXPECT_EQ(sink.pending(), 0u);
     EXPECT_EQ(lines(sink.path()).size(), 2u);
+}
+
+// Anything but a regular file in the file's place: the game never waits on it (a pipe with no
+// reader would block an ordinary open for ever), says so once, and keeps the events until a
+// file can be written.
+TEST(JsonLinesAnalytics, OnlyARegularFileIsWritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directories(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::string path = dir.file("analytics.jsonl");
+        c.make(path);
+        std::vector<std::string> log;
+        ManualClock clock(kNoon);
+        JsonLinesAnalytics sink(dir.path(), &clock,
+                                [&](const std::string& l) { log.push_back(l); });
+        sink.report("level_start", basicReport());
+        sink.flush();
+        sink.report("level_finish", basicReport());
+        sink.flush();
+        EXPECT_EQ(sink.pending(), 2u);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("not a regular file"), std::string::npos) << log[0];
+        std::filesystem::remove(path);
+        sink.flush();
+        EXPECT_EQ(sink.pending(), 0u);
+        EXPECT_EQ(lines(path).size(), 2u);
+    }
+}
+
+// A line torn by an earlier run is ended before this run's first event, so no event is lost
+// to it; the fragment stays as it was.
+TEST(JsonLinesAnalytics, ATornLastLineDoesNotSwallowTheNextEvent) {
+    test::TempDir dir;
+    std::string path = dir.file("analytics.jsonl");
+    std::string whole = "{\"name\":\"tutorial\",\"params\":{},\"time\":\"2026-12-23T12:00:00Z\"}";
+    test::writeFile(path, whole + "\n" + "{\"name\":\"level_sta");
+    ManualClock clock(kNoon);
+    {
+        JsonLinesAnalytics sink(dir.path(), &clock);
+        sink.report("level_start", basicReport());
+        sink.flush();
+        sink.report("level_finish", basicReport());
+        sink.flush();
+    }
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], whole);
+    EXPECT_EQ(got[1], "{\"name\":\"level_sta");
+    ASSERT_TRUE(parseJsonLine(got[2]));
+    EXPECT_EQ(parseJsonLine(got[2])->name, "level_start");
+    ASSERT_TRUE(parseJsonLine(got[3]));
+    EXPECT_EQ(parseJsonLine(got[3])->name, "level_finish");
+}
+
+// On a full disk no half line is left; the events wait and follow once there is room.
+TEST(JsonLinesAnalytics, AFullDiskKeepsTheEventsAndLeavesNoHalfLine) {
+    test::TinyDisk disk("64k");
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ManualClock clock(kNoon);
+    std::vector<std::string> log;
+    JsonLinesAnalytics sink(disk.path(), &clock, [&](const std::string& l) { log.push_back(l); });
+    sink.report("tutorial", {});
+    sink.flush();
+    disk.fill();
+    for (int i = 0; i < 200; ++i) sink.report("level_start", basicReport());
+    sink.flush();
+    EXPECT_EQ(sink.pending(), 200u);
+    EXPECT_EQ(log.size(), 1u);
+    auto before = lines(sink.path());
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(parseJsonLine(before[0]));
+    disk.free();
+    sink.flush();
+    EXPECT_EQ(sink.pending(), 0u);
+    auto after = lines(sink.path());
+    ASSERT_EQ(after.size(), 201u);
+    for (auto& l : after) EXPECT_TRUE(parseJsonLine(l)) << l;
 }
 
 }  // namespace

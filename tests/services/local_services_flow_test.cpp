@@ -11,6 +11,7 @@
 #include "monetization/GameSetUpManager.h"
 #include "scenes/setup_scene.h"
 #include "services/local_services.h"
+#include "tests/level/bare_game_manager.h"
 #include "tests/services/temp_dir.h"
 
 namespace kr {
@@ -32,11 +33,7 @@ struct LocalFlow : ::testing::Test {
         local = LocalServices::create(dir.path(), o);
         engine = std::make_unique<Engine>(local->view());
         engine->addScene("SetUp", buildSetUpScene);
-        engine->addScene("Level", [](Scene& s) {
-            auto& cam = s.createObject("Main Camera");
-            cam.addComponent<GameManager>();
-            s.setMainCamera(&cam);
-        });
+        engine->addScene("Level", [](Scene& s) { kr::test::addBareGameManager(s); });
         engine->openScene(0);
     }
     void run(float seconds) {

@@ -101,15 +101,32 @@ TEST_P(TypedStores, RoundTripsAndTypeRule) {
         s.setString("t", v);
         EXPECT_EQ(s.getString("t", "dflt"), v);
     }
-    // The other type reads as the default; a set of the other type replaces the value.
+    // A text reads as an integer only when it spells one exactly; an integer reads as its
+    // digits. A set of the other type replaces the value.
     EXPECT_EQ(s.getInt("t", 42), 42);
-    EXPECT_EQ(s.getString("n", "dflt"), "dflt");
+    EXPECT_EQ(s.getString("n", "dflt"), "2147483647");
     s.setString("n", "now text");
     EXPECT_EQ(s.getInt("n", 5), 5);
     EXPECT_EQ(s.getString("n"), "now text");
     s.setInt("n", 3);
-    EXPECT_EQ(s.getString("n", "d"), "d");
+    EXPECT_EQ(s.getString("n", "d"), "3");
     EXPECT_EQ(s.getInt("n"), 3);
+    for (auto [text, value] :
+         std::vector<std::pair<std::string, int32_t>>{{"12", 12},
+                                                      {" -7 ", -7},
+                                                      {"+5", 5},
+                                                      {"12.0", 12},
+                                                      {"1e3", 1000},
+                                                      {"2147483647", 2147483647},
+                                                      {"-2147483648", -2147483647 - 1}}) {
+        s.setString("t", text);
+        EXPECT_EQ(s.getInt("t", 42), value) << text;
+    }
+    for (std::string text :
+         {"12.5", "2147483648", "1e10", "12abc", "", " ", "0x10", "nan", "inf", "+-3", "--3"}) {
+        s.setString("t", text);
+        EXPECT_EQ(s.getInt("t", 42), 42) << text;
+    }
     // Keys are case-sensitive.
     s.setInt("Level", 9);
     EXPECT_EQ(s.getInt("level", -1), -1);
@@ -299,7 +316,7 @@ TEST_P(UnusableFile, FallsBackToMemoryWithAMessage) {
         EXPECT_FALSE(store.persistent());
         EXPECT_TRUE(store.movedAsideTo().empty());  // nothing of the player's is moved
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_TRUE(log.any("kept in memory for this run only")) << log.lines[0];
+        EXPECT_TRUE(log.any("kept in memory")) << log.lines[0];
         EXPECT_EQ(store.getInt(keys::Volume, 1), 1);
         store.setInt(keys::Volume, 0);
         store.setString("t", "x");

@@ -1,4 +1,7 @@
 // The body set-ups the game uses: hero against enemies, kick volumes, trees, compounds.
+#include <ostream>
+#include <string>
+
 #include "tests/engine/physics/physics_fixture.h"
 
 namespace kr::test {
@@ -192,6 +195,8 @@ struct RayCase {
     Vec3 origin, dir;
     float distance;  // -1: miss
 };
+
+void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
 
 struct RayShapes : PhysicsTest, ::testing::WithParamInterface<RayCase> {};
 

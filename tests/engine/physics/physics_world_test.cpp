@@ -103,7 +103,8 @@ TEST_P(MovedBody, MeetsStaticTriggerAndBox) {
     EXPECT_EQ(hl.events.back(), "begin:Wall");
 }
 
-INSTANTIATE_TEST_SUITE_P(KinematicOrFrozen, MovedBody, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(KinematicOrFrozen, MovedBody, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Kinematic" : "Frozen"; });
 
 TEST_F(PhysicsTest, DynamicBodyTeleportedByCodeMovesAtOnce) {
     SceneObject& b = ball("Ball", {0, 10, 0});
