@@ -154,7 +154,7 @@ struct HintWatch : Component {
             seen[size_t(h)] = true;
             showing = int(h);
             shownFor = 0;
-            plate->show(hintText(h), 3.5f);
+            plate->show(hintText(h), 3.f);
             return;
         }
     }
