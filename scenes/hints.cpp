@@ -116,6 +116,9 @@ struct HintWatch : Component {
     HintPlate* plate = nullptr;
     std::array<bool, 5> seen{};
     bool demo = false;
+    int showing = -1;  // the hint on the plate, not yet stored as seen
+    float shownFor = 0;
+    static constexpr float kSeenAfter = 1.5f;  // real seconds
 
     void onCreate() override {
         for (Hint h : kWatched) seen[size_t(h)] = storedInt(engine(), hintKey(h), 0) == 1;
@@ -125,6 +128,18 @@ struct HintWatch : Component {
     void onFrame() override {
         GameManager* gm = gameManagerOf(scene());
         if (!gm || !plate) return;
+        if (showing >= 0) {
+            // A hint counts as seen once it has been up a while; one cut short by the end of
+            // the level (a bullet that kills at once) comes back on the next attempt.
+            shownFor += time().unscaledFrameTime();
+            if (shownFor >= kSeenAfter) {
+                storeInt(engine(), hintKey(Hint(showing)), 1);
+                showing = -1;
+            } else if (gm->hasGameFinished || !plate->showing()) {
+                seen[size_t(showing)] = false;
+                showing = -1;
+            }
+        }
         if (gm->hasGameFinished) {
             if (plate->showing()) plate->hide();
             return;
@@ -137,8 +152,9 @@ struct HintWatch : Component {
         for (Hint h : kWatched) {
             if (seen[size_t(h)] || !met(h, *gm)) continue;
             seen[size_t(h)] = true;
-            storeInt(engine(), hintKey(h), 1);
-            plate->show(hintText(h), 3.5f);
+            showing = int(h);
+            shownFor = 0;
+            plate->show(hintText(h), 3.f);
             return;
         }
     }
