@@ -159,6 +159,11 @@ function(kr_web_programs app_target)
   target_link_libraries(kickrun_node PRIVATE ${app_links})
   target_link_options(kickrun_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
+  # The frame timer of bench/web, for the desktop-versus-browser ratio; built on demand.
+  add_executable(kickrun_frame_timer EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/web/frame_timer.cpp)
+  target_link_libraries(kickrun_frame_timer PRIVATE bench_headers kr_scenes kr_services)
+  target_link_options(kickrun_frame_timer PRIVATE ${common} -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+
   # The page beside the program.
   # The icon is a picture the game drew of itself (docs/icon.png).
   set(page_files index.html page.js sw.js manifest.webmanifest ../../docs/icon.png)
