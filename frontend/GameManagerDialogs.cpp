@@ -92,7 +92,7 @@ void GameManager::Notify(const std::string& val) { notifyPopup(Notification, val
 
 void GameManager::NoticeUnsavedProgress() {
     SettingsStore* settings = engine().services.settings;
-    if (settings && settings->takeCannotSaveNotice()) Notify("Progress cannot be saved right now");
+    if (settings && settings->takeCannotSaveNotice()) Notify("Cannot save progress now");
 }
 
 }  // namespace kr

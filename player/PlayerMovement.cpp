@@ -27,7 +27,10 @@ void PlayerMovement::onCreate() {
 void PlayerMovement::onFrame() {
     auto* gm = scene().mainCameraComponent<GameManager>();
     bool finished = gm && gm->hasGameFinished;
-    bool running = animator && animator->currentStateName() == "mixamo_com";
+    // Not while the run already fades into a kick or a parkour move: a turn then would throw
+    // the kick's aim at its enemy away.
+    bool running = animator && animator->currentStateName() == "mixamo_com" &&
+                   (!animator->inTransition() || animator->nextStateName() == "mixamo_com");
     if (!finished) {
         const Pointer& p = engine().pointer;
         // The pointer counts from the top of the screen; steering measures screen up as +y,

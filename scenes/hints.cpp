@@ -8,7 +8,6 @@
 #include "core/settings_keys.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyManager.h"
-#include "engine/render/camera.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
@@ -30,22 +29,9 @@ constexpr std::array<Hint, 4> kWatched{Hint::Cone, Hint::Bullet, Hint::Bomb, Hin
 
 GameManager* gameManagerOf(Scene& s) { return s.mainCameraComponent<GameManager>(); }
 
-// Screen point of a world point in reference pixels; false behind the camera.
-bool toReference(Scene& s, Vec3 world, Vec2* out) {
-    SceneObject* camObj = s.mainCamera();
-    auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-    if (!cam) return false;
-    Engine& e = s.engine();
-    Vec3 p = cam->worldToScreenPoint(world, e.screenSize);
-    UiLayout layout(e.screenSize);
-    if (p.z <= 0 || layout.scale <= 0) return false;
-    *out = {p.x / layout.scale, p.y / layout.scale};
-    return true;
-}
-
 bool onScreen(Scene& s, Vec3 world) {
     Vec2 p;
-    if (!toReference(s, world, &p)) return false;
+    if (!ui::worldToReference(s, world, &p)) return false;
     UiLayout layout(s.engine().screenSize);
     Vec2 size{s.engine().screenSize.x / layout.scale, s.engine().screenSize.y / layout.scale};
     return p.x > 0 && p.y > 0 && p.x < size.x && p.y < size.y;
@@ -72,7 +58,8 @@ struct HintPlate : Component {
     void onFrame() override {
         GameManager* gm = gameManagerOf(scene());
         Vec2 hero;
-        if (!gm || !gm->Player || !toReference(scene(), gm->Player->position(), &hero)) return;
+        if (!gm || !gm->Player || !ui::worldToReference(scene(), gm->Player->position(), &hero))
+            return;
         // The hero's figure reaches about 150 reference pixels up from its feet.
         const float top = kTopBand * kUiReferenceSize.y;
         if (!low && hero.y < top + 200) low = true;
@@ -115,23 +102,46 @@ HintPlate& plate(Scene& s, SceneObject* parent, const std::string& name) {
 struct HintWatch : Component {
     HintPlate* plate = nullptr;
     std::array<bool, 5> seen{};
+    bool demo = false;
+    int showing = -1;  // the hint on the plate, not yet stored as seen
+    float shownFor = 0;
+    static constexpr float kSeenAfter = 1.5f;  // real seconds
 
     void onCreate() override {
         for (Hint h : kWatched) seen[size_t(h)] = storedInt(engine(), hintKey(h), 0) == 1;
+        // The demo teaches steering and the kick alone; its enemy neither roams nor shoots.
+        demo = storedInt(engine(), keys::Level, 0) < 1;
     }
     void onFrame() override {
         GameManager* gm = gameManagerOf(scene());
         if (!gm || !plate) return;
+        if (showing >= 0) {
+            // A hint counts as seen once it has been up a while; one cut short by the end of
+            // the level (a bullet that kills at once) comes back on the next attempt.
+            shownFor += time().unscaledFrameTime();
+            if (shownFor >= kSeenAfter) {
+                storeInt(engine(), hintKey(Hint(showing)), 1);
+                showing = -1;
+            } else if (gm->hasGameFinished || !plate->showing()) {
+                seen[size_t(showing)] = false;
+                showing = -1;
+            }
+        }
         if (gm->hasGameFinished) {
             if (plate->showing()) plate->hide();
             return;
         }
-        if (plate->showing()) return;
+        if (demo || plate->showing() ||
+            std::all_of(kWatched.begin(), kWatched.end(), [&](Hint h) { return seen[size_t(h)]; }))
+            return;
+        for (HintPlate* other : scene().findComponents<HintPlate>())
+            if (other != plate && other->showing()) return;
         for (Hint h : kWatched) {
             if (seen[size_t(h)] || !met(h, *gm)) continue;
             seen[size_t(h)] = true;
-            storeInt(engine(), hintKey(h), 1);
-            plate->show(hintText(h), 3.5f);
+            showing = int(h);
+            shownFor = 0;
+            plate->show(hintText(h), 3.f);
             return;
         }
     }

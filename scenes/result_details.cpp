@@ -22,6 +22,7 @@ namespace {
 
 // Just above the result panel's own widgets.
 constexpr int kDetailOrder = 23;
+constexpr int kRingOrder = 70;
 
 // Notes the coin balance as each attempt starts, so a result screen can say what it earned.
 struct AttemptWatch : Component {
@@ -83,15 +84,11 @@ struct DeathReport : Component {
     bool place() {
         auto* pm = hero();
         SceneObject* k = pm ? pm->killer() : nullptr;
-        SceneObject* camObj = scene().mainCamera();
-        auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-        if (!k || !cam) return false;
-        Vec3 p = cam->worldToScreenPoint(k->position() + Vec3{0, 1.f, 0}, engine().screenSize);
-        if (p.z <= 0) return false;
-        UiLayout layout(engine().screenSize);
-        if (layout.scale <= 0) return false;
+        Vec2 at;
+        if (!k || !ui::worldToReference(scene(), k->position() + Vec3{0, 1.f, 0}, &at))
+            return false;
         ring->anchor = {0, 0};
-        ring->offset = Vec2{p.x / layout.scale, p.y / layout.scale};
+        ring->offset = at;
         return true;
     }
     Routine pulse() {
@@ -154,8 +151,9 @@ void addResultDetails(Scene& s, GameManager& gm, const ResultDetailsSetup& setup
             report.gm = &gm;
             report.cause = &ui::label(s, lose, "DeathCause", "", {0.5f, 0.265f}, {}, {500, 64}, 48,
                                       Color::white(), kDetailOrder);
+            // Over the screen's buttons too: it takes no presses.
             report.ring = &ui::image(s, lose, "KillerRing", {0.5f, 0.5f}, {}, {120, 120},
-                                     Color(1.f, 0.85f, 0.2f, 1), ImageShape::Ring, kDetailOrder);
+                                     Color(1.f, 0.85f, 0.2f, 1), ImageShape::Ring, kRingOrder);
             report.ring->blocksPointer = false;
             report.ringObject = report.ring->object().ref();
             report.ring->object().setActive(false);

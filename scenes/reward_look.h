@@ -18,7 +18,8 @@ void addFlyingCoin(Scene& scene, SceneObject& coin, int index);
 // label on it, if any) dims.
 void addCollectedLook(Scene& scene, GameManager& gm, UIButton& button, UILabel* amount);
 
-// In front of every panel and dialog, under a full-screen ad.
-inline constexpr int kCoinCounterOrder = 950;
+// In front of the result panels and the dialogs over them; under the consent page, the
+// message popup, the banner and a full-screen ad.
+inline constexpr int kCoinCounterOrder = 240;
 
 }  // namespace kr

@@ -26,6 +26,7 @@ void buildSetUpScene(Scene& scene) {
         music.volume = kMusicVolume;
         music.loop = true;
         music.playOnActivate = true;
+        music.duckable = true;
         // The camera stays with the scene; only the manager's root is kept across loads.
         auto& cam = scene.createObject("Main Camera");
         cam.addComponent<Camera>().backgroundColor = {0.08f, 0.09f, 0.13f, 1};

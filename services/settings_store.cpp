@@ -348,10 +348,11 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::tryOpen(Mode mode, std::str
         return OpenResult::Ok;
     }
 
-    // A small journal: checkpoints every few writes, and the file cut back after each.
+    // A small journal: a checkpoint every 64 pages (a few levels of play; each costs a sync),
+    // and the file cut back after each.
     std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
                           (options_.sync == Sync::Full ? "FULL" : "NORMAL") +
-                          "; PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536";
+                          "; PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=65536";
     char* err = nullptr;
     rc = sqlite3_exec(db_, pragmas.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -575,14 +576,16 @@ bool SqliteSettingsStore::fixColumnTypes(std::string* reason) {
 }
 
 bool SqliteSettingsStore::writeWaiting(std::string* reason) {
-    auto failed = [&](const char* what) {
-        *reason = what ? what : sqlite3_errmsg(db_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    auto failed = [&](std::string why) {
+        *reason = std::move(why);
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     };
-    // One transaction for all: each set still commits before it returns.
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed(nullptr);
+    // One transaction for all, so each set still commits before it returns; a single value is
+    // a transaction of its own already.
+    const bool batch = memory_.size() > 1;
+    if (batch && sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(sqlite3_errmsg(db_));
     for (const auto& [key, value] : memory_.values()) {
         sqlite3_stmt* stmt = nullptr;
         if (const int32_t* i = std::get_if<int32_t>(&value)) {
@@ -595,12 +598,13 @@ bool SqliteSettingsStore::writeWaiting(std::string* reason) {
         }
         sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE) *reason = sqlite3_errmsg(db_);
+        std::string why = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE) return failed(reason->c_str());
+        if (rc != SQLITE_DONE) return failed(why);
     }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed(nullptr);
+    if (batch && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed(sqlite3_errmsg(db_));
     memory_ = MemorySettingsStore();
     return true;
 }

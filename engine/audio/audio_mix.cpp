@@ -42,13 +42,29 @@ bool listenerOn(Engine& engine) {
     return live || listed == 0;
 }
 
+namespace {
+constexpr float kDuckLevel = 0.35f, kDuckSeconds = 0.2f;
+}  // namespace
+
 void mixEngine(Engine& engine, float* out, int frames, int outRate) {
     std::fill(out, out + 2 * size_t(std::max(frames, 0)), 0.f);
     float master = engine.masterVolume;
     master = std::isfinite(master) ? std::clamp(master, 0.f, 1.f) : 0.f;
     float gain = listenerOn(engine) ? master : 0.f;
-    for (AudioSource* src : AudioSystem::liveIn(engine)) src->mixInto(out, frames, outRate, gain);
     AudioSystem& clock = engine.persistentScene().system<AudioSystem>();
+    const auto sources = AudioSystem::liveIn(engine);
+    // Ducking: down to kDuckLevel while a ducking source plays, over kDuckSeconds either way.
+    const bool duck = std::any_of(sources.begin(), sources.end(),
+                                  [](AudioSource* s) { return s->ducksOthers && s->isPlaying(); });
+    float& duckGain = clock.duckGain();
+    const float from = duckGain;
+    const float most = outRate > 0 ? float(frames) / (kDuckSeconds * float(outRate)) : 1.f;
+    duckGain = std::clamp((duck ? kDuckLevel : 1.f) - from, -most, most) + from;
+    for (AudioSource* src : sources)
+        if (src->duckable)
+            src->mixInto(out, frames, outRate, gain * from, gain * duckGain);
+        else
+            src->mixInto(out, frames, outRate, gain);
     clock.noteMixed(engine.time.frameCount());
     clock.limiter().process(out, frames, outRate);
 }

@@ -49,13 +49,17 @@ void AudioSystem::frameUpdate(float) {
     for (AudioSource* s : liveIn(engine)) s->advance(engine.time.unscaledFrameTime());
 }
 
-void AudioSource::mixInto(float* out, int frames, int outRate, float gain) {
+void AudioSource::mixInto(float* out, int frames, int outRate, float gain, float gainEnd) {
     if (!playing_ || outRate <= 0) return;
     const auto& s = clip->samples;
     const size_t n = s.size();
     const double step = double(clip->sampleRate) / outRate;
-    const float g = gain * std::clamp(volume, 0.f, 1.f);
+    const float v0 = std::clamp(volume, 0.f, 1.f);
+    if (gainEnd < 0) gainEnd = gain;
+    // The gain glides from `gain` to `gainEnd` over the frames, so a change never clicks.
+    const float slope = frames > 0 ? (gainEnd - gain) / float(frames) : 0.f;
     for (int f = 0; f < frames; ++f) {
+        const float g = (gain + slope * float(f)) * v0;
         if (cursor_ >= double(n)) {
             if (!loop) {
                 stop();

@@ -17,6 +17,9 @@ class AudioSource : public Component {
     bool loop = false;
     // Starts playing each time the source becomes live.
     bool playOnActivate = false;
+    // While a source that ducks plays, every duckable one (the music) is turned down.
+    bool ducksOthers = false;
+    bool duckable = false;
 
     void setVolume(float v);
     void setLoop(bool on) { loop = on; }
@@ -32,9 +35,10 @@ class AudioSource : public Component {
     // A sound of a hidden object stops, as nothing would be there to make it.
     void onDeactivate() override { stop(); }
 
-    // Mixer side: adds `frames` interleaved stereo frames at `outRate` times `gain` to `out`
-    // and advances; a clip that ends without looping stops.
-    void mixInto(float* out, int frames, int outRate, float gain);
+    // Mixer side: adds `frames` interleaved stereo frames at `outRate` to `out`, times a gain
+    // gliding from `gain` to `gainEnd` (the same when negative), and advances; a clip that
+    // ends without looping stops.
+    void mixInto(float* out, int frames, int outRate, float gain, float gainEnd = -1);
     // Moves playback on without sound (no device is mixing).
     void advance(float seconds);
 
@@ -52,9 +56,12 @@ class AudioSystem : public LiveRegistry<AudioSystem, AudioSource> {
     void frameUpdate(float seconds) override;
     // The one limiter of the mix; its gain carries over from one mix to the next.
     Limiter& limiter() { return limiter_; }
+    // How far the duckable sources are turned down now: 1 not at all.
+    float& duckGain() { return duckGain_; }
 
   private:
     Limiter limiter_;
+    float duckGain_ = 1;
     static constexpr uint64_t kNever = ~uint64_t(0);
     uint64_t mixedFrame_ = kNever;
 };

@@ -167,6 +167,34 @@ TEST_F(AudioFixture, LoudSumsAreLimitedBelowFullScaleAndTheGainComesBack) {
     EXPECT_NEAR(mix(64)[0], 0.3f, 0.01f) << "and half a second later it is back";
 }
 
+// A sting turns the music down while it plays, gliding both ways, and leaves the rest alone.
+TEST_F(AudioFixture, ADuckingSourceTurnsTheMusicDownAndBackWithoutAJump) {
+    auto& music = source(flat(0.5f, kRate), "Music");
+    music.loop = true;
+    music.duckable = true;
+    music.play();
+    auto& other = source(flat(0.1f, kRate * 2), "Steps");
+    other.loop = true;
+    other.play();
+    auto& sting = source(flat(0.f, kRate / 2), "Sting");  // silent: only the others are heard
+    sting.ducksOthers = true;
+    EXPECT_NEAR(mix(64)[0], 0.6f, 1e-6f);
+    sting.play();
+    std::vector<float> all;
+    for (int i = 0; i < 40; ++i) {  // 40 mixes of 1024 frames: about 0.93 s
+        auto part = mix(1024);
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    float biggestStep = 0;
+    for (size_t i = 2; i < all.size(); i += 2)
+        biggestStep = std::max(biggestStep, std::abs(all[i] - all[i - 2]));
+    EXPECT_LT(biggestStep, 0.001f) << "no click";
+    const size_t at03 = size_t(0.3f * kRate) * 2;
+    EXPECT_NEAR(all[at03], 0.35f * 0.5f + 0.1f, 1e-3f) << "down while the sting plays";
+    EXPECT_FALSE(sting.isPlaying());
+    EXPECT_NEAR(all[all.size() - 2], 0.6f, 1e-3f) << "and back once it has ended";
+}
+
 // A broken sample must not reach the device nor stick in the limiter's gain.
 TEST_F(AudioFixture, ABrokenSampleBecomesSilenceAndTheSoundGoesOn) {
     auto bad = std::make_shared<AudioClip>();

@@ -181,30 +181,41 @@ TEST_P(DamagedLevel, PlaysWhatCanBeReadAndKeepsACopyOfWhatCannot) {
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedLevel, ::testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A full disk: the stored level plays, the player is told once that progress cannot be saved,
-// and the win is written by the first write after space came back.
-TEST_F(SavedProgress, AFullDiskPlaysTheStoredLevelAndSavesTheWinLater) {
-    TinyDisk disk;
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
-    std::string data = disk.path() + "/kickrun";
-    seed(data, "INSERT INTO settings VALUES('Level', 7, NULL)");
-    disk.fill();
-    launch(data);
-    EXPECT_EQ(text(gm().LeveGameUI), "Level 7");
-    win();
-    EXPECT_EQ(file->getInt(keys::Level), 8);
-    frame();
-    EXPECT_EQ(popup(), "Progress cannot be saved right now");
-    gm().Notification->setActive(false);
-    run(1);
-    EXPECT_EQ(popup(), "") << "told once, not on every frame";
+// A full or read-only disk: the stored level plays, the player is told once that progress
+// cannot be saved, and the win is written by the first write after the disk recovered.
+TEST_F(SavedProgress, AFullOrReadOnlyDiskPlaysTheStoredLevelAndSavesTheWinLater) {
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        TinyDisk disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        std::string data = disk.path() + "/kickrun";
+        seed(data, "INSERT INTO settings VALUES('Level', 7, NULL)");
+        if (full)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.readOnly(true));
+        launch(data);
+        EXPECT_EQ(text(gm().LeveGameUI), "Level 7");
+        win();
+        EXPECT_EQ(file->getInt(keys::Level), 8);
+        frame();
+        EXPECT_EQ(popup(), "Cannot save progress now");
+        gm().Notification->setActive(false);
+        run(1);
+        EXPECT_EQ(popup(), "") << "told once, not on every frame";
 
-    disk.free();
-    engine->openScene(kLevelScene);  // the next level, in the same run
-    EXPECT_EQ(text(gm().LeveGameUI), "Level 8");
-    click("PlayButton");  // its start writes, and the waiting win goes with it
-    EXPECT_EQ(file->waiting(), 0u);
-    EXPECT_EQ(SqliteSettingsStore(data).getInt(keys::Level), 8);
+        if (full)
+            disk.free();
+        else
+            ASSERT_TRUE(disk.readOnly(false));
+        engine->openScene(kLevelScene);  // the next level, in the same run
+        EXPECT_EQ(text(gm().LeveGameUI), "Level 8");
+        click("PlayButton");  // its start writes, and the waiting win goes with it
+        EXPECT_EQ(file->waiting(), 0u);
+        EXPECT_EQ(SqliteSettingsStore(data).getInt(keys::Level), 8);
+        engine.reset();
+        file.reset();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The executable's modes: headless frames, screenshots that repeat byte for byte, bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,12 +83,18 @@ struct PlayerMachine {
     int run(const std::string& args, const std::string& env = "", std::string cwd = "",
             const std::string& wrapper = "") const {
         if (cwd.empty()) cwd = root;
-        std::string cmd =
-            "cd '" + cwd + "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-            kLeakCheck + " HOME='" + home + "' XDG_DATA_HOME='" + xdg + "' TMPDIR='" + tmp + "' " +
-            env + " " + wrapper + " '" + KICKRUN_BINARY + "' " + args + " >/dev/null 2>&1";
+        std::string cmd = "cd '" + cwd +
+                          "' && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + kLeakCheck +
+                          " HOME='" + home + "' XDG_DATA_HOME='" + xdg + "' TMPDIR='" + tmp + "' " +
+                          env + " " + wrapper + " '" + KICKRUN_BINARY + "' " + args +
+                          " >/dev/null 2>'" + root + "/stderr.txt'";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // What the last run printed on stderr.
+    std::string printed() const {
+        auto text = slurp(root + "/stderr.txt");
+        return {text.begin(), text.end()};
     }
     int level() const { return kr::SqliteSettingsStore(profile).getInt(kr::keys::Level, -1); }
     bool empty(const std::string& dir) const {
@@ -190,6 +199,40 @@ TEST_F(AppModes, ToolRunsNeverTouchThePlayersProfile) {
     EXPECT_GT(slurp(shot).size(), 100u);
 }
 
+// Pointed at a folder with --data-dir, a screenshot of a level reads the saved data there and
+// writes nothing: no store file, no journal, no analytics.
+TEST_F(AppModes, AScreenshotWithADataDirWritesNothingThere) {
+    PlayerMachine m;
+    std::string empty = m.root + "/empty";
+    std::filesystem::create_directories(empty);
+    EXPECT_EQ(m.run("--data-dir '" + empty + "' screenshot '" + m.root + "/a.png' --frames 20 " +
+                    "--level 4 --tap 2:270,480"),
+              0);
+    EXPECT_TRUE(m.empty(empty));
+    auto before = slurp(m.profile + "/settings.db");
+    EXPECT_EQ(m.run("--data-dir '" + m.profile + "' screenshot '" + m.root + "/b.png' --frames " +
+                    "20 --level 4 --tap 2:270,480"),
+              0);
+    EXPECT_EQ(slurp(m.profile + "/settings.db"), before);
+    EXPECT_FALSE(std::filesystem::exists(m.profile + "/settings.db-wal"));
+    EXPECT_FALSE(std::filesystem::exists(m.profile + "/analytics.jsonl"));
+    EXPECT_EQ(m.level(), 50);
+}
+
+// With --data-dir the built-in player plays in that profile, and says that it moves the
+// stored level.
+TEST_F(AppModes, AnExplicitProfileSaysItsStoredLevelMoves) {
+    PlayerMachine m;
+    EXPECT_EQ(m.run("--data-dir '" + m.profile + "' --headless play --autoplay --level 2 " +
+                    "--levels 1"),
+              0);
+    std::string all = m.printed();
+    EXPECT_NE(all.find("moves the stored level in " + m.profile + " from 50 to 2"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(m.level(), 3);
+}
+
 // A screenshot killed halfway (a closed terminal) leaves the saved level as it was, whether the
 // run used a throwaway profile or was pointed at the player's folder.
 TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
@@ -203,6 +246,44 @@ TEST_F(AppModes, AKilledScreenshotOfALevelKeepsTheSavedLevel) {
                   137);
         EXPECT_EQ(m.level(), 50);
     }
+}
+
+// A run killed the moment its level is won (SIGKILL: no exit code runs) has the win stored.
+TEST_F(AppModes, AWinSurvivesAKillRightAfterIt) {
+    PlayerMachine m;
+    {
+        kr::SqliteSettingsStore store(m.profile);
+        store.setInt(kr::keys::Level, 1);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(KICKRUN_BINARY, KICKRUN_BINARY, "--data-dir", m.profile.c_str(), "--headless", "play",
+              "--autoplay", "--levels", "3", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char buf[512];
+    bool won = false;
+    while (!won && std::fgets(buf, sizeof buf, lines))
+        won = std::string(buf).find("level 1 result won") != std::string::npos;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::fclose(lines);
+    ASSERT_TRUE(won) << "the built-in player did not win level 1";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(m.level(), 2);
 }
 
 // Saved data goes to $XDG_DATA_HOME/kickrun only when that is absolute; a relative one would
@@ -228,7 +309,19 @@ TEST_F(AppModes, BadArgumentsGetAMessageNotACrash) {
     EXPECT_EQ(run("screenshot x.png --seed -1"), 2);
     EXPECT_EQ(run("screenshot x.png --tap 3:1,2junk"), 2);
     EXPECT_EQ(run("screenshot x.png --tap -1:1,2"), 2);
+    EXPECT_EQ(run("screenshot x.png --tap 99999999999:1,2"), 2);  // would wrap to a small frame
+    EXPECT_EQ(run("screenshot x.png --tap 1:1e99,2"), 2);
+    // One level range everywhere: a win at the highest level must still store one more.
+    EXPECT_EQ(run("screenshot x.png --level 2147483647"), 2);
+    EXPECT_EQ(run("--headless play --autoplay --level 2147483647"), 2);
     EXPECT_EQ(run("screenshot '" + ::testing::TempDir() + "no/such/folder/x.png' --frames 1"), 1);
+    // A missing value is named as such, not as an unexpected argument.
+    for (std::string args :
+         {"--headless --frames", "screenshot x.png --frames", "screenshot x.png --level"}) {
+        std::string printed;
+        EXPECT_EQ(runBare(args, &printed), 2) << args;
+        EXPECT_NE(printed.find("needs a number"), std::string::npos) << args << ": " << printed;
+    }
 }
 
 }  // namespace

@@ -108,6 +108,20 @@ TEST_F(Kick, AKillIsOneKickWithOneSlowMotion) {
     }
 }
 
+TEST_F(Kick, ADragAwayAsTheKickStartsDoesNotTurnItFromItsEnemy) {
+    GameManager& g = start(1);
+    SceneObject& enemy = *g.allEnemies()[0];
+    auto* em = enemy.getComponent<EnemyManager>();
+    for (int i = 0; i < 60 * 6 && !em->isDead && heroAnimator().nextStateName() != "Flying Kick";
+         ++i)
+        steerTowards(enemy.position());
+    ASSERT_EQ(heroAnimator().nextStateName(), "Flying Kick");
+    // The finger swings round the other way while the run fades into the kick.
+    const Vec3 away = hero().position() * 2.f - enemy.position();
+    for (int i = 0; i < 60 && !em->isDead; ++i) steerTowards(away);
+    EXPECT_TRUE(em->isDead);
+}
+
 TEST_F(Kick, AFallenEnemyIsNoKickTargetUntilARetry) {
     // Level 4 has two enemies, one on each floor: the first is killed, the second keeps the
     // level running while the hero runs away from the body and back through it.

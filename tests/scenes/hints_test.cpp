@@ -43,6 +43,9 @@ struct Hints : LevelFixture {
         hero.setPosition(piece->position() + Vec3{0, 0, -3});
         hero.setRotation(lookRotation(Vec3{0, 0, 1}));
     }
+    void disarmEnemies() {
+        for (SceneObject* e : gm().allEnemies()) e->getComponent<EnemyManager>()->Bullet.clear();
+    }
     void markSeenExcept(Hint keep) {
         for (Hint h : {Hint::Steer, Hint::Cone, Hint::Bullet, Hint::Bomb, Hint::Parkour})
             if (h != keep) store.setInt(hintKey(h), 1);
@@ -54,6 +57,7 @@ TEST_F(Hints, TheSteeringHintShowsOnTheFirstDemoAndNeverAfterARestart) {
     run(0.5f);
     EXPECT_EQ(shown("DemoHintPlateText"), hintText(Hint::Steer));
     EXPECT_EQ(store.getInt(hintKey(Hint::Steer), 0), 1);
+    EXPECT_EQ(shown(), "");  // the demo enemy's cone waits for a level where it matters
     // Its plate stays clear of the hero.
     auto& plate = widget<UIImage>("DemoHintPlateBack");
     auto* cam = scene().mainCamera()->getComponent<Camera>();
@@ -64,6 +68,7 @@ TEST_F(Hints, TheSteeringHintShowsOnTheFirstDemoAndNeverAfterARestart) {
     EXPECT_TRUE(r.max.y < head.y || r.min.y > feet.y) << r.min.y << ".." << r.max.y;
     run(7);
     EXPECT_EQ(shown("DemoHintPlateText"), "");
+    EXPECT_EQ(shown(), "");
 
     restart();
     load(0).StartGame();
@@ -89,16 +94,44 @@ TEST_F(Hints, EachLevelHintShowsWhenItsThingIsFirstMetAndOnlyOnce) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             random.seed(3);
             load(3).StartGame();
+            disarmEnemies();  // the hero lives while its hint is up
             gm().Player->setRotation(lookRotation(Vec3{0, 0, -1}));  // nothing ahead yet
             run(0.3f);
             EXPECT_EQ(shown(), "");
             (this->*c.meet)();
             run(0.3f);
             EXPECT_EQ(shown(), attempt == 0 ? hintText(c.hint) : "") << "attempt " << attempt;
+            run(1.5f);
             EXPECT_EQ(store.getInt(hintKey(c.hint), 0), 1);
             restart();
         }
     }
+}
+
+// A bullet that kills at once cuts its hint short: it is not counted as seen and comes back
+// on the retry.
+TEST_F(Hints, AHintCutShortByTheEndOfTheLevelComesBack) {
+    markSeenExcept(Hint::Bullet);
+    random.seed(3);
+    load(3).StartGame();
+    gm().Player->setRotation(lookRotation(Vec3{0, 0, -1}));
+    run(0.3f);
+    bulletNearby();
+    run(0.3f);
+    ASSERT_EQ(shown(), hintText(Hint::Bullet));
+    gm().PlayerKilled();
+    run(0.2f);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(store.getInt(hintKey(Hint::Bullet), 0), 0);
+    run(1.f);
+    gm().ReplayScene();
+    gm().StartGame();
+    run(0.3f);
+    bulletNearby();
+    run(0.3f);
+    EXPECT_EQ(shown(), hintText(Hint::Bullet));
+    run(1.5f);
+    EXPECT_EQ(store.getInt(hintKey(Hint::Bullet), 0), 1);
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ TEST(RayFan, RaysLeavingTheGatheredBoxOrMovedObjectsGoToTheWorld) {
     EXPECT_EQ(fan.candidateCount(), 0u);
 }
 
+// A hub inside a turned box's bounds but outside the box: the box can lie in any direction.
+TEST(RayFan, AHubWithinABoxsBoundsSeesItAllAround) {
+    PlayWorld w([](Scene& s, PlayWorld& pw) {
+        SceneObject& b = pw.box(s, "Barrier", {0, 1, 0}, {2, 2, 2});
+        b.setEulerAngles({0, 45, 0});
+        b.layer = 4;
+    });
+    w.hero->setPosition({0, 0, -30});
+    w.step();
+    EXPECT_GT(compareFan(w.physics(), {1.2f, 0, 1.2f}, 5.5f, "corner of the bounds"), 0);
+}
+
 using RayFanLevel = LevelFixture;
 
 TEST_F(RayFanLevel, GivesTheSingleRayHitsForEveryConeOfAWholeLevel) {
