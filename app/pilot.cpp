@@ -44,6 +44,8 @@ constexpr float kFlankSide = 1.6f, kFlankBack = 0.6f, kBehindDot = -0.3f, kFlank
 constexpr float kCircleFarIn = 0.7f, kCircleNearIn = 0.35f, kCircleFar = 4;
 constexpr float kHeadwayGain = 0.5f, kHeadwaySeconds = 3, kPushStep = 0.3f, kPushMax = 1.2f;
 constexpr float kRetargetJump = 1.5f;  // a target that moved this far is another one
+// Circling this long without headway makes the pilot bolder, fully so kBoldRamp later.
+constexpr float kBoldAfter = 5, kBoldRamp = 5;
 
 // The way to another floor: points along the shared edge tried in turn, and how long one
 // may go without headway.
@@ -57,7 +59,9 @@ constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
 constexpr float kConeCost = 12, kConeFade = 2;
 constexpr float kStandingOnApex = 0.6f;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
-constexpr float kShotHorizon = 1.2f, kShotMiss = 0.8f, kShotCost = 6, kShotSlack = 0.4f;
+// A bold pilot counts only passes that would touch (hero and shot radii).
+constexpr float kShotHorizon = 1.2f, kShotMiss = 0.6f, kShotCost = 30, kShotSlack = 0.4f;
+constexpr float kShotHit = 0.45f;
 constexpr float kStraightShotSpeed = 2.5f;  // a fresh shot's speed before it is seen moving
 // Bombs: touching an idle one arms it; an armed one's ring shows the blast.
 constexpr float kBombTouch = 1.0f, kBombTouchCost = 6;
@@ -65,7 +69,11 @@ constexpr float kBlastRadius = 2.0f, kBlastMargin = 0.7f, kBlastCost = 14;
 // Parkour pieces carry the hero straight through: where it comes out must be safe.
 constexpr float kLandingBeyond = 0.6f, kLandingCost = 10;
 // Walls straight ahead.
-constexpr float kWallProbe = 1.0f, kWallCost = 5, kWallProbeHeight = 0.4f;
+// A wall closer than kWallNear turns a run into a slide along it; what is lost of the speed
+// costs up to kWallCost.
+// Closed floor sides nearer than kEdgeBand: corners pin, so keep off them.
+constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
+constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
 // The heading search: steps either side of the wanted heading, and what turning costs.
 constexpr int kHeadingSteps = 18;
@@ -140,6 +148,26 @@ struct Pilot::Sight {
                 return int(i);
         return -1;
     }
+    // How far `p` is from the nearest closed side of its floor (a side towards the next or
+    // the last floor of the chain is open).
+    float clearance(Vec2 p) const {
+        int f = floorOf(p);
+        if (f < 0) return 0;
+        Vec2 c = floors[size_t(f)];
+        auto open = [&](Vec2 towards) {
+            for (int n : {f - 1, f + 1})
+                if (n >= 0 && size_t(n) < floors.size() && len(floors[size_t(n)] - towards) < 0.5f)
+                    return true;
+            return false;
+        };
+        float best = 1e9f;
+        const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
+        if (!open(c + Vec2{w, 0})) best = std::min(best, c.x + kFloorHalfX - p.x);
+        if (!open(c - Vec2{w, 0})) best = std::min(best, p.x - (c.x - kFloorHalfX));
+        if (!open(c + Vec2{0, l})) best = std::min(best, c.y + kFloorHalfZ - p.y);
+        if (!open(c - Vec2{0, l})) best = std::min(best, p.y - (c.y - kFloorHalfZ));
+        return best;
+    }
 };
 
 struct Pilot::Plan {
@@ -151,11 +179,15 @@ struct Pilot::Plan {
     bool commit = false;  // running straight in: the target's cone no longer counts
     float offAxis = 0;    // degrees between the target's facing and the hero
     Vec2 want;            // heading before dangers are weighed
+    float bold = 0;       // 0..1: how much of the target's cone and near shots it dares
 };
 
 struct Pilot::Memory {
     std::map<const SceneObject*, Vec2> bulletLast;
     std::map<const SceneObject*, Vec2> enemyLast;
+    // Parkour pieces stand where the level put them: read once per attempt.
+    std::vector<Sight::Piece> pieces;
+    bool piecesRead = false;
 };
 
 Pilot::Pilot(Engine& engine) : engine_(engine), memory_(std::make_unique<Memory>()) {}
@@ -170,7 +202,7 @@ void Pilot::reset() {
     letGo();
     *memory_ = Memory{};
     stillSeconds_ = waitSeconds_ = escapeSeconds_ = runSeconds_ = 0;
-    bestDistance_ = noHeadway_ = push_ = 0;
+    bestDistance_ = noHeadway_ = push_ = circling_ = 0;
     crossing_ = 0;
     crossingFloor_ = -1;
     crossBest_ = crossStall_ = 0;
@@ -203,13 +235,14 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
     Pilot::Sight::Cone cone;
     cone.apex = xz(e.position());
     const auto& v = mesh.vertices;
-    Vec2 first = unit(xz(e.localToWorld(v[1])) - cone.apex),
-         last = unit(xz(e.localToWorld(v.back())) - cone.apex);
+    const Mat4 toWorld = e.localToWorldMatrix();
+    Vec2 first = unit(xz(toWorld.transformPoint(v[1])) - cone.apex),
+         last = unit(xz(toWorld.transformPoint(v.back())) - cone.apex);
     Vec2 mid = len(first + last) < 1e-3f ? unit(xz(e.forward())) : unit(first + last);
     cone.yaw = yawOf(mid);
     std::vector<std::pair<float, float>> rim;
     for (size_t j = 1; j < v.size(); ++j) {
-        Vec2 d = xz(e.localToWorld(v[j])) - cone.apex;
+        Vec2 d = xz(toWorld.transformPoint(v[j])) - cone.apex;
         float a = wrapPi(yawOf(d) - cone.yaw);
         rim.push_back({a, len(d)});
         cone.radius = std::max(cone.radius, len(d));
@@ -252,6 +285,26 @@ bool throughPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach
 }
 
 // What the screen shows of the level this frame.
+// The trigger boxes of the parkour pieces in the ground plane.
+std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
+    std::vector<Pilot::Sight::Piece> out;
+    for (auto& o : level.objects()) {
+        if (!o->activeInHierarchy() || o->tag.find("Parkour") == std::string::npos) continue;
+        for (BoxCollider* box : o->getComponents<BoxCollider>()) {
+            if (!box->isTrigger || !box->enabled()) continue;
+            Vec3 size = box->scaledSize();
+            Pilot::Sight::Piece piece;
+            piece.centre = xz(o->localToWorld(box->center));
+            piece.axisX = unit(xz(o->right()));
+            piece.axisZ = unit(xz(o->forward()));
+            piece.halfX = size.x * 0.5f;
+            piece.halfZ = size.z * 0.5f;
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
 void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneObject*, Vec2>& shots,
           std::map<const SceneObject*, Vec2>& enemies, float dt) {
     SceneObject& heroObj = *gm.Player;
@@ -288,31 +341,19 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
     }
     enemies = std::move(seenEnemies);
 
+    // Shots fly free, unparented.
     std::map<const SceneObject*, Vec2> seenShots;
-    for (auto& o : level.objects()) {
-        if (!o->activeInHierarchy() || o->dying()) continue;
-        if (o->name.find("Bullet") != std::string::npos && !o->parent()) {
-            Vec2 p = xz(o->position());
-            Vec2 vel;
-            if (auto it = shots.find(o.get()); it != shots.end() && dt > 0)
-                vel = (p - it->second) * (1 / dt);
-            else
-                vel = unit(xz(o->forward())) * kStraightShotSpeed;
-            seenShots[o.get()] = p;
-            s.bullets.push_back({p, vel});
-        } else if (o->tag.find("Parkour") != std::string::npos) {
-            for (BoxCollider* box : o->getComponents<BoxCollider>()) {
-                if (!box->isTrigger || !box->enabled()) continue;
-                Vec3 size = box->scaledSize();
-                Pilot::Sight::Piece piece;
-                piece.centre = xz(o->localToWorld(box->center));
-                piece.axisX = unit(xz(o->right()));
-                piece.axisZ = unit(xz(o->forward()));
-                piece.halfX = size.x * 0.5f;
-                piece.halfZ = size.z * 0.5f;
-                s.pieces.push_back(piece);
-            }
-        }
+    for (SceneObject* o : level.roots()) {
+        if (!o->activeInHierarchy() || o->dying() || o->name.find("Bullet") == std::string::npos)
+            continue;
+        Vec2 p = xz(o->position());
+        Vec2 vel;
+        if (auto it = shots.find(o); it != shots.end() && dt > 0)
+            vel = (p - it->second) * (1 / dt);
+        else
+            vel = unit(xz(o->forward())) * kStraightShotSpeed;
+        seenShots[o] = p;
+        s.bullets.push_back({p, vel});
     }
     shots = std::move(seenShots);
     for (bomb* b : level.findComponents<bomb>())
@@ -328,6 +369,11 @@ void Pilot::steer(Scene& level) {
     float dt = engine_.time.frameTime();
     Sight s;
     look(level, *gm, s, memory_->bulletLast, memory_->enemyLast, dt);
+    if (!memory_->piecesRead) {
+        memory_->pieces = readPieces(level);
+        memory_->piecesRead = true;
+    }
+    s.pieces = memory_->pieces;
     if (s.enemies.empty()) {
         letGo();
         return;
@@ -451,7 +497,8 @@ void Pilot::approach(const Sight& s, Plan& p) {
     const Sight::Enemy& t = *p.target;
     if (!t.alerted || len(t.pos - lastTarget_) > kRetargetJump) {
         bestDistance_ = p.distance;
-        noHeadway_ = 0;
+        noHeadway_ = circling_ = 0;
+        closest_ = p.distance;
         push_ = 0;
     }
     lastTarget_ = t.pos;
@@ -487,6 +534,13 @@ void Pilot::approach(const Sight& s, Plan& p) {
 // way, a stream of shots) the other way round, and harder in.
 void Pilot::circleIn(const Sight& s, Plan& p) {
     float dt = engine_.time.frameTime();
+    // Headway since the circling began, which a change of side does not reset.
+    if (p.distance < closest_ - kHeadwayGain) {
+        closest_ = p.distance;
+        circling_ = 0;
+    } else {
+        circling_ += dt;
+    }
     if (p.distance < bestDistance_ - kHeadwayGain) {
         bestDistance_ = p.distance;
         noHeadway_ = 0;
@@ -500,6 +554,8 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
     Vec2 tangent{-radial.y, radial.x};
     float in = (p.distance > kCircleFar ? kCircleFarIn : kCircleNearIn) + push_;
     p.want = unit(tangent * orbitSide_ + radial * in);
+    // A stand-off (a stream of shots between them) is broken by running through its gaps.
+    p.bold = clamp((circling_ - kBoldAfter) / kBoldRamp, 0.f, 1.f);
 }
 
 // Cost of running along `heading` (or standing, speed 0): cones ahead (wider for enemies that
@@ -508,14 +564,26 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
 float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const {
     float cost = 0;
     Vec2 v = heading * speed;
+    // Walls: close ahead, the hero slides along them, so that is where it will be.
+    RaycastHit hit;
+    Vec3 from{s.hero.x, s.heroY + kWallProbeHeight, s.hero.y};
+    if (speed > 0 && s.physics &&
+        s.physics->raycast(from, {heading.x, 0, heading.y}, kWallProbe, &hit, s.solidMask)) {
+        Vec2 n = unit(xz(hit.normal));
+        if (hit.distance < kWallNear) v = (heading - n * dot2(heading, n)) * speed;
+        cost += kWallCost * (1 - len(v) / speed);
+    }
     for (float t : kLookAhead) {
         Vec2 at = s.hero + v * t;
         for (const auto& e : s.enemies) {
             if (&e == p.target && p.commit) continue;
             float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
+            float weight = &e == p.target ? 1 - p.bold : 1;
             for (const auto& cone : e.cones)
-                if (inCone(cone, at, margin)) cost += kConeCost / (1 + t * kConeFade);
+                if (inCone(cone, at, margin)) cost += weight * kConeCost / (1 + t * kConeFade);
         }
+        if (float room = s.clearance(at); room < kEdgeBand)
+            cost += kEdgeCost * (1 - room / kEdgeBand);
         for (const auto& b : s.bombs) {
             float d = len(b.pos - at);
             if (b.armed ? d < kBlastRadius + kBlastMargin : d < kBombTouch)
@@ -528,7 +596,8 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
         Vec2 rel = b.pos - s.hero, rv = b.vel - v;
         float rv2 = dot2(rv, rv);
         float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, kShotHorizon) : 0.f;
-        if (len(rel + rv * t) < kShotMiss) cost += kShotCost * (kShotHorizon + kShotSlack - t);
+        float miss = kShotMiss + (kShotHit - kShotMiss) * p.bold;
+        if (len(rel + rv * t) < miss) cost += kShotCost * (kShotHorizon + kShotSlack - t);
     }
     if (speed <= 0) return cost;
     // A parkour piece ahead carries the hero straight through, unable to turn: where it
@@ -543,11 +612,6 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
                 if (inCone(cone, exit, 0)) cost += kLandingCost;
         }
     }
-    RaycastHit hit;
-    Vec3 from{s.hero.x, s.heroY + kWallProbeHeight, s.hero.y};
-    if (s.physics &&
-        s.physics->raycast(from, {heading.x, 0, heading.y}, kWallProbe, &hit, s.solidMask))
-        cost += kWallCost;
     return cost;
 }
 
@@ -565,7 +629,7 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
             best = c;
         }
     }
-    if (runSeconds_ > 0) return best;
+    if (runSeconds_ > 0 || p.bold > 0) return best;
     float standCost = headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth;
     if (standCost < bestCost) stop = true;
     return best;
@@ -573,7 +637,15 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
 
 void Pilot::traceLine(const Sight& s, const Plan& p) const {
     float nearestShot = 99;
-    for (const auto& b : s.bullets) nearestShot = std::min(nearestShot, len(b.pos - s.hero));
+    Vec2 shotAt, shotVel;
+    for (const auto& b : s.bullets)
+        if (len(b.pos - s.hero) < nearestShot) {
+            nearestShot = len(b.pos - s.hero);
+            shotAt = b.pos - s.hero;
+            shotVel = b.vel;
+        }
+    int alerted = 0;
+    for (const auto& e : s.enemies) alerted += e.alerted;
     int inCones = 0;
     for (const auto& e : s.enemies)
         for (const auto& cone : e.cones) inCones += inCone(cone, s.hero, 0);
@@ -582,9 +654,11 @@ void Pilot::traceLine(const Sight& s, const Plan& p) const {
     const Vec2 t = p.target->pos;
     std::fprintf(stderr,
                  "t=%.2f hero=(%.1f,%.1f) floor=%d target=(%.1f,%.1f) d=%.1f alerted=%d "
-                 "commit=%d want=(%.2f,%.2f) bullet=%.2f cones=%d bombs=%s\n",
+                 "commit=%d want=(%.2f,%.2f) bullet=%.2f at (%.1f,%.1f) v (%.1f,%.1f) cones=%d "
+                 "alerted=%d/%d bombs=%s\n",
                  engine_.time.gameTime(), s.hero.x, s.hero.y, p.heroFloor, t.x, t.y, p.distance,
-                 int(p.target->alerted), int(p.commit), p.want.x, p.want.y, nearestShot, inCones,
+                 int(p.target->alerted), int(p.commit), p.want.x, p.want.y, nearestShot, shotAt.x,
+                 shotAt.y, shotVel.x, shotVel.y, inCones, alerted, int(s.enemies.size()),
                  bombs.c_str());
 }
 

@@ -51,7 +51,7 @@ class Pilot {
     float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0, runSeconds_ = 0;
     Vec2 escapeDir_;
     float orbitSide_ = 1;  // which way round the target the hero circles
-    float bestDistance_ = 0, noHeadway_ = 0, push_ = 0;
+    float bestDistance_ = 0, noHeadway_ = 0, push_ = 0, circling_ = 0, closest_ = 0;
     Vec2 lastTarget_;
     // Where the way to another floor crosses the shared edge: shifted along it when the middle
     // gives no headway (a barrier in the way).

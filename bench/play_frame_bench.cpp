@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/play_level.h"
 #include "bench/spread.h"
 #include "core/settings_keys.h"
 #include "enemies/FieldOfView.h"
@@ -24,34 +25,6 @@
 using namespace kr;
 
 namespace {
-
-constexpr float kFrame = 1 / 60.f;
-
-struct PlayLevel {
-    MemorySettingsStore store;
-    std::unique_ptr<Engine> engine;
-    GameManager* gm = nullptr;
-    explicit PlayLevel(int level = 50, bool play = true) {
-        store.setInt(keys::Level, level);
-        store.setInt(keys::NeedToShowGDPR, 1);
-        Services services;
-        services.settings = &store;
-        engine = std::make_unique<Engine>(services);
-        registerScenes(*engine);
-        engine->openScene(kLevelScene);
-        gm = engine->activeScene().mainCameraComponent<GameManager>();
-        if (!play) {
-            for (int i = 0; i < 120; ++i) engine->step(kFrame);
-            return;
-        }
-        gm->StartGame();
-        // The hero waits out of everyone's sight, so the level keeps running as it is.
-        gm->Player->getComponent<Rigidbody>()->setKinematic(true);
-        gm->Player->setPosition({0, 40, -40});
-        for (int i = 0; i < 120; ++i) engine->step(kFrame);
-    }
-    Scene& scene() { return engine->activeScene(); }
-};
 
 // Median and 99th percentile of per-call times, in microseconds.
 template <class F>

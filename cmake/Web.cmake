@@ -92,19 +92,23 @@ target_compile_definitions(web_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LO
 target_compile_options(web_sqlite PRIVATE ${WEB_THIRD_PARTY_FLAGS})
 add_library(SQLite::SQLite3 ALIAS web_sqlite)
 
-# SDL2 with its own browser backend.
-set(SDL_SHARED OFF CACHE BOOL "" FORCE)
-set(SDL_STATIC ON CACHE BOOL "" FORCE)
-set(SDL_TEST OFF CACHE BOOL "" FORCE)
-set(SDL2_DISABLE_SDL2MAIN ON CACHE BOOL "" FORCE)
-set(SDL2_DISABLE_INSTALL ON CACHE BOOL "" FORCE)
-set(SDL2_DISABLE_UNINSTALL ON CACHE BOOL "" FORCE)
-add_subdirectory(${SDL2_SRC} ${CMAKE_BINARY_DIR}/sdl2 EXCLUDE_FROM_ALL)
-add_library(kr::sdl2 INTERFACE IMPORTED)
-target_link_libraries(kr::sdl2 INTERFACE SDL2-static)
-# emscripten's own SDL 1 headers must not shadow SDL2's.
-target_include_directories(kr::sdl2 BEFORE INTERFACE ${SDL2_SRC}/include ${CMAKE_BINARY_DIR}/sdl2/include
-                                                      ${CMAKE_BINARY_DIR}/sdl2/include-config-$<LOWER_CASE:$<CONFIG>>)
+# SDL2 with its own browser backend, compiled straight from its sources with the browser
+# configuration it ships (include/SDL_config_emscripten.h): its own CMake run would spend
+# minutes probing a compiler whose answers that header already holds.
+set(sdl_dirs . atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file
+    filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten libm
+    loadso/dlopen locale locale/emscripten misc misc/emscripten power power/emscripten render
+    render/opengles2 render/software sensor sensor/dummy stdlib thread thread/generic timer
+    timer/unix video video/emscripten video/yuv2rgb)
+set(sdl_srcs)
+foreach(d ${sdl_dirs})
+  file(GLOB found ${SDL2_SRC}/src/${d}/*.c)
+  list(APPEND sdl_srcs ${found})
+endforeach()
+add_library(web_sdl2 STATIC ${sdl_srcs})
+target_include_directories(web_sdl2 SYSTEM BEFORE PUBLIC ${SDL2_SRC}/include)
+target_compile_options(web_sdl2 PRIVATE ${WEB_THIRD_PARTY_FLAGS} -idirafter ${SDL2_SRC}/src/video/khronos)
+add_library(kr::sdl2 ALIAS web_sdl2)
 
 # GL comes from the browser (WebGL 2); the platform code's loader header maps onto GLES 3.
 add_library(kr::epoxy INTERFACE IMPORTED)
@@ -158,6 +162,11 @@ function(kr_web_programs app_target)
   add_executable(kickrun_node ${app_sources})
   target_link_libraries(kickrun_node PRIVATE ${app_links})
   target_link_options(kickrun_node PRIVATE ${common} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+  # The frame timer of bench/web, for the desktop-versus-browser ratio; built on demand.
+  add_executable(kickrun_frame_timer EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/web/frame_timer.cpp)
+  target_link_libraries(kickrun_frame_timer PRIVATE bench_headers kr_scenes kr_services)
+  target_link_options(kickrun_frame_timer PRIVATE ${common} -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 
   # The page beside the program.
   # The icon is a picture the game drew of itself (docs/icon.png).

@@ -70,15 +70,17 @@ namespace {
 #endif
 #endif
 
-// The GL driver leaks a few bytes of its own at exit and is unloaded before the leak check
-// runs, so the report could not name it. Kept loaded, its leaks are matched by the
-// project's suppression file (tests/lsan.supp) and every other leak stays loud.
+// The GL driver (and Mesa's EGL, which SDL's offscreen fallback loads) leaks a few bytes of
+// its own at exit and is unloaded before the leak check runs, so the report could not name it. Kept
+// loaded, its leaks are matched by the project's suppression file (tests/lsan.supp) and every other
+// leak stays loud.
 void keepGlDriverLoaded() {
 #ifdef KR_LEAK_CHECKED
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium") ||
+                         std::strstr(name, "libEGL_mesa")))
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },

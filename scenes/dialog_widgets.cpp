@@ -1,5 +1,6 @@
 #include "scenes/dialog_widgets.h"
 
+#include "engine/render/camera.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
@@ -76,6 +77,21 @@ UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const s
     b.color = color;
     b.onClick = std::move(onClick);
     return b;
+}
+
+Vec2 screenToReference(Engine& e, Vec2 p) {
+    UiLayout layout(e.screenSize);
+    return layout.scale > 0 ? Vec2{p.x / layout.scale, p.y / layout.scale} : p;
+}
+
+bool worldToReference(Scene& s, Vec3 world, Vec2* out) {
+    SceneObject* camObj = s.mainCamera();
+    auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
+    if (!cam) return false;
+    Vec3 p = cam->worldToScreenPoint(world, s.engine().screenSize);
+    if (p.z <= 0) return false;
+    *out = screenToReference(s.engine(), {p.x, p.y});
+    return true;
 }
 
 }  // namespace ui

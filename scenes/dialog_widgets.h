@@ -9,6 +9,7 @@
 
 namespace kr {
 
+class Engine;
 class Scene;
 class SceneObject;
 class UIButton;
@@ -25,6 +26,12 @@ UILabel& label(Scene& s, SceneObject* parent, const std::string& name, const std
 UIButton& button(Scene& s, SceneObject* parent, const std::string& name, const std::string& text,
                  Vec2 anchor, Vec2 offset, Vec2 size, Color color, int order,
                  std::function<void()> onClick);
+
+// Where a world point is drawn through the scene's main camera, in reference pixels (as a
+// widget anchored at the top left places its offset); false without a camera or behind it.
+bool worldToReference(Scene& s, Vec3 world, Vec2* out);
+// A screen point (pixels) in reference pixels.
+Vec2 screenToReference(Engine& e, Vec2 screenPoint);
 }  // namespace ui
 
 inline constexpr int kPopupOrder = 400;

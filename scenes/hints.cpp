@@ -8,7 +8,6 @@
 #include "core/settings_keys.h"
 #include "enemies/Bullet.h"
 #include "enemies/EnemyManager.h"
-#include "engine/render/camera.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_label.h"
@@ -30,22 +29,9 @@ constexpr std::array<Hint, 4> kWatched{Hint::Cone, Hint::Bullet, Hint::Bomb, Hin
 
 GameManager* gameManagerOf(Scene& s) { return s.mainCameraComponent<GameManager>(); }
 
-// Screen point of a world point in reference pixels; false behind the camera.
-bool toReference(Scene& s, Vec3 world, Vec2* out) {
-    SceneObject* camObj = s.mainCamera();
-    auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-    if (!cam) return false;
-    Engine& e = s.engine();
-    Vec3 p = cam->worldToScreenPoint(world, e.screenSize);
-    UiLayout layout(e.screenSize);
-    if (p.z <= 0 || layout.scale <= 0) return false;
-    *out = {p.x / layout.scale, p.y / layout.scale};
-    return true;
-}
-
 bool onScreen(Scene& s, Vec3 world) {
     Vec2 p;
-    if (!toReference(s, world, &p)) return false;
+    if (!ui::worldToReference(s, world, &p)) return false;
     UiLayout layout(s.engine().screenSize);
     Vec2 size{s.engine().screenSize.x / layout.scale, s.engine().screenSize.y / layout.scale};
     return p.x > 0 && p.y > 0 && p.x < size.x && p.y < size.y;
@@ -72,7 +58,8 @@ struct HintPlate : Component {
     void onFrame() override {
         GameManager* gm = gameManagerOf(scene());
         Vec2 hero;
-        if (!gm || !gm->Player || !toReference(scene(), gm->Player->position(), &hero)) return;
+        if (!gm || !gm->Player || !ui::worldToReference(scene(), gm->Player->position(), &hero))
+            return;
         // The hero's figure reaches about 150 reference pixels up from its feet.
         const float top = kTopBand * kUiReferenceSize.y;
         if (!low && hero.y < top + 200) low = true;
@@ -161,7 +148,7 @@ struct HintWatch : Component {
             seen[size_t(h)] = true;
             showing = int(h);
             shownFor = 0;
-            plate->show(hintText(h), 3.5f);
+            plate->show(hintText(h), 3.f);
             return;
         }
     }

@@ -19,6 +19,7 @@
 #include "level/GameManager.h"
 #include "objects/FloorManager.h"
 #include "scenes/bomb_template.h"
+#include "scenes/dialog_widgets.h"
 #include "scenes/dialogs.h"
 #include "scenes/enemy_templates.h"
 #include "scenes/field_view.h"
@@ -130,14 +131,10 @@ class PraisePop : public Component {
 
   private:
     void placeBehindHero() {
-        SceneObject* camObj = scene().mainCamera();
-        auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-        UiLayout layout(engine().screenSize);
-        if (!gm || !gm->Player || !cam || layout.scale <= 0) return;
-        Vec3 p = cam->worldToScreenPoint(gm->Player->position(), engine().screenSize);
-        if (p.z <= 0) return;
-        Vec2 at{std::clamp(p.x / layout.scale, 170.f, 370.f),
-                std::clamp(p.y / layout.scale + 95.f, 180.f, 780.f)};
+        Vec2 hero;
+        if (!gm || !gm->Player || !ui::worldToReference(scene(), gm->Player->position(), &hero))
+            return;
+        Vec2 at{std::clamp(hero.x, 170.f, 370.f), std::clamp(hero.y + 95.f, 180.f, 780.f)};
         for (UIElement* e : {static_cast<UIElement*>(label), static_cast<UIElement*>(plate)}) {
             e->anchor = {0, 0};
             e->offset = at;

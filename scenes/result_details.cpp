@@ -84,15 +84,11 @@ struct DeathReport : Component {
     bool place() {
         auto* pm = hero();
         SceneObject* k = pm ? pm->killer() : nullptr;
-        SceneObject* camObj = scene().mainCamera();
-        auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
-        if (!k || !cam) return false;
-        Vec3 p = cam->worldToScreenPoint(k->position() + Vec3{0, 1.f, 0}, engine().screenSize);
-        if (p.z <= 0) return false;
-        UiLayout layout(engine().screenSize);
-        if (layout.scale <= 0) return false;
+        Vec2 at;
+        if (!k || !ui::worldToReference(scene(), k->position() + Vec3{0, 1.f, 0}, &at))
+            return false;
         ring->anchor = {0, 0};
-        ring->offset = Vec2{p.x / layout.scale, p.y / layout.scale};
+        ring->offset = at;
         return true;
     }
     Routine pulse() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/camera.h"
 #include "engine/scene/engine.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_image.h"
@@ -34,23 +33,15 @@ struct FlyingCoin : Component {
     }
 
   private:
-    Vec2 toReference(Vec2 screen) const {
-        UiLayout layout(engine().screenSize);
-        float k = layout.scale > 0 ? 1.f / layout.scale : 1.f;
-        return {screen.x * k, screen.y * k};
-    }
     Routine fly() {
         if (adOnScreen(engine())) {
             while (adOnScreen(engine())) co_await nextFrame();
             co_await waitUnscaled(0.1f * float(index));
         }
-        SceneObject* camObj = scene().mainCamera();
-        auto* cam = camObj ? camObj->getComponent<Camera>() : nullptr;
         UIImage* icon = findWidget<UIImage>(engine(), "CoinIcon");
-        if (!cam || !icon) co_return;
-        Vec3 h = cam->worldToScreenPoint(object().position(), engine().screenSize);
-        const Vec2 from = toReference({h.x, h.y});
-        const Vec2 to = toReference(screenRectOf(engine(), *icon).center());
+        Vec2 from;
+        if (!icon || !ui::worldToReference(scene(), object().position(), &from)) co_return;
+        const Vec2 to = ui::screenToReference(engine(), screenRectOf(engine(), *icon).center());
         image->anchor = {0, 0};
         for (float t = 0; t < flightSeconds; t += time().unscaledFrameTime()) {
             float u = t / flightSeconds;

@@ -104,7 +104,25 @@ TEST_F(NavTest, AgentReachesItsDestinationAndStopsWithinStoppingDistance) {
         EXPECT_LE(d, stopping + 0.15f);
         EXPECT_GE(d, stopping - 0.3f);
         EXPECT_LT(length(a.velocity()), 0.01f);
-        EXPECT_NEAR(a.object().position().y, 0.54f, 0.15f) << "stands on the floor top";
+        EXPECT_NEAR(a.object().position().y, 0.54f, 0.01f) << "stands on the floor top";
+        scene().clear();
+        level = &scene().createObject("level");
+    }
+}
+
+TEST_F(NavTest, AgentsStandOnTheGroundNotACellAboveIt) {
+    // Tops on a cell boundary of the grid and between two.
+    for (float top : {0.f, 1.23f, -0.37f}) {
+        SCOPED_TRACE(top);
+        box({0, top - 0.5f, 0}, {8, 1, 10}, kGround);
+        ASSERT_TRUE(surface().build());
+        auto& a = agent({0, top, -3});
+        ASSERT_TRUE(a.isOnMesh());
+        EXPECT_NEAR(a.object().position().y, top, 0.01f) << "seated";
+        ASSERT_TRUE(a.setDestination({0, top, 3}));
+        run(1);
+        EXPECT_GT(a.object().position().z, -1.f);
+        EXPECT_NEAR(a.object().position().y, top, 0.01f) << "walking";
         scene().clear();
         level = &scene().createObject("level");
     }

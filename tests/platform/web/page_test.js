@@ -82,16 +82,23 @@ async function main() {
     assert.strictEqual((await status(page)).consent, 1, 'consent stored');
     await tapButton(page, 'PlayButton');
     const before = await until(page, 'the hero', (s) => s.hero);
+    // Held and dragged right and down until the hero has run and turned (a slow machine draws
+    // few frames a second, so the drag lasts as long as it needs, up to a limit).
     await page.touchscreen.touchStart(195, 560);
-    for (let i = 1; i <= 30; ++i) {
-      await page.touchscreen.touchMove(195 + 4 * i, 560 + 2 * i);
+    let during = before, moved = 0;
+    const end = Date.now() + 30000;
+    for (let i = 1; Date.now() < end; ++i) {
+      await page.touchscreen.touchMove(195 + Math.min(4 * i, 120), 560 + Math.min(2 * i, 60));
       await new Promise((r) => setTimeout(r, 30));
+      if (i % 10) continue;
+      during = await status(page);
+      moved = Math.hypot(during.hero.x - before.hero.x, during.hero.z - before.hero.z);
+      if (moved > 1 && Math.abs(during.hero.yaw - before.hero.yaw) > 5) break;
     }
-    const during = await status(page);
     await page.touchscreen.touchEnd();
-    const moved = Math.hypot(during.hero.x - before.hero.x, during.hero.z - before.hero.z);
-    assert.ok(moved > 0.5, `the drag moves the hero (moved ${moved.toFixed(2)})`);
-    assert.notStrictEqual(during.hero.yaw.toFixed(1), before.hero.yaw.toFixed(1), 'the drag turns the hero');
+    assert.ok(moved > 1, `the drag moves the hero (moved ${moved.toFixed(2)})`);
+    assert.ok(Math.abs(during.hero.yaw - before.hero.yaw) > 5,
+              `the drag turns the hero (yaw ${before.hero.yaw} to ${during.hero.yaw})`);
     await page.close();
 
     step('autoplay hook: level 1 won and stored');
