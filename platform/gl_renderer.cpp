@@ -175,8 +175,12 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glGenBuffers(1, &g.ebo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        // Each triangle's own corners, with its face normal: the light is the same all over a
+        // flat face, so it is worked out once a corner rather than once a pixel.
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), (void*)0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)0);
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
         // The per-instance attributes; drawLit points them into the instance buffer.
         for (GLuint a = 1; a <= 6; ++a) {
             glEnableVertexAttribArray(a);
@@ -188,15 +192,22 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     }
     // Indices past the vertex array would read outside the buffer: drop such triangles.
-    std::vector<uint32_t> indices;
-    indices.reserve(mesh->indices.size());
+    std::vector<Vec3> corners;
+    corners.reserve(mesh->indices.size() * 2);
     const auto n = uint32_t(mesh->vertices.size());
     for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
         uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
-        if (a < n && b < n && c < n) indices.insert(indices.end(), {a, b, c});
+        if (a >= n || b >= n || c >= n) continue;
+        const Vec3 pa = mesh->vertices[a], pb = mesh->vertices[b], pc = mesh->vertices[c];
+        Vec3 normal = cross(pb - pa, pc - pa);
+        const float len = length(normal);
+        normal = len > 0 ? normal / len : Vec3{0, 1, 0};
+        corners.insert(corners.end(), {pa, normal, pb, normal, pc, normal});
     }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vec3)),
-                 mesh->vertices.data(), GL_DYNAMIC_DRAW);
+    std::vector<uint32_t> indices(corners.size() / 2);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Vec3)), corners.data(),
+                 GL_DYNAMIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
