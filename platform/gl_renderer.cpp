@@ -108,13 +108,20 @@ GlRenderer::~GlRenderer() { shutdown(); }
 
 bool GlRenderer::init(std::string* error) {
     if (ready_) return true;
-    if (!lit_.build(shaders::litVertex, shaders::litFragment, error)) return false;
+    const std::string shadowed = std::string("#define SHADOWS\n") + shaders::litFragment;
+    if (!lit_.build(shaders::litVertex, shadowed.c_str(), error)) return false;
+    if (!litBare_.build(shaders::litVertex, shaders::litFragment, error)) {
+        lit_.destroy();
+        return false;
+    }
     if (!flat_.build(shaders::flatVertex, shaders::flatFragment, error)) {
         lit_.destroy();
+        litBare_.destroy();
         return false;
     }
     if (!plain_.build(shaders::flatVertex, shaders::plainFragment, error)) {
         lit_.destroy();
+        litBare_.destroy();
         flat_.destroy();
         return false;
     }
@@ -123,6 +130,9 @@ bool GlRenderer::init(std::string* error) {
     litLight_ = lit_.uniform("uLight");
     litBlobs_ = lit_.uniform("uBlobs");
     litBlobCount_ = lit_.uniform("uBlobCount");
+    bareViewProj_ = litBare_.uniform("uViewProj");
+    bareCamPos_ = litBare_.uniform("uCamPos");
+    bareLight_ = litBare_.uniform("uLight");
     flatViewProj_ = flat_.uniform("uViewProj");
     flatShape_ = flat_.uniform("uShape");
     plainViewProj_ = plain_.uniform("uViewProj");
@@ -157,6 +167,7 @@ void GlRenderer::shutdown() {
     glDeleteBuffers(1, &flatVbo_);
     glDeleteBuffers(1, &instanceVbo_);
     lit_.destroy();
+    litBare_.destroy();
     flat_.destroy();
     plain_.destroy();
     ready_ = false;
@@ -649,10 +660,12 @@ void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
 }
 
 void GlRenderer::drawInstances(const LitDraw& d, const float* blobs, GLint count) {
-    if (count != 0 || lastBlobCount_ != 0) {
+    if (count == 0) {
+        useProgram(litBare_);
+    } else {
+        useProgram(lit_);
         glUniform1i(litBlobCount_, count);
-        if (count) glUniform4fv(litBlobs_, count, blobs);
-        lastBlobCount_ = count;
+        glUniform4fv(litBlobs_, count, blobs);
     }
     glBindVertexArray(d.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -708,13 +721,14 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    glUseProgram(lit_.id());
-    currentProgram_ = lit_.id();
-    glUniform1i(litBlobCount_, 0);
-    lastBlobCount_ = 0;
+    useProgram(lit_);
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
+    useProgram(litBare_);
+    glUniformMatrix4fv(bareViewProj_, 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(bareCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform3f(bareLight_, kLight.x, kLight.y, kLight.z);
     for (const LitDraw& d : f.figureDraws) drawLit(d, &f);
     for (const LitDraw& d : opaqueDraws_) drawLit(d, &f);
 }
@@ -754,7 +768,6 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
                     addGroundMark(*mr);
                     break;
                 }
-                useProgram(lit_);
                 drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;

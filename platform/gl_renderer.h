@@ -128,7 +128,9 @@ class GlRenderer {
     bool ready_ = false;
     RenderOptions options_;
     GlProgram lit_, flat_, plain_;
+    GlProgram litBare_;  // the lit program without the shadow loop
     GLint litViewProj_ = -1, litCamPos_ = -1, litLight_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
+    GLint bareViewProj_ = -1, bareCamPos_ = -1, bareLight_ = -1;
     GLint flatViewProj_ = -1, flatShape_ = -1, plainViewProj_ = -1;
     GLuint currentProgram_ = 0;
     GLuint flatVao_ = 0, flatVbo_ = 0, instanceVbo_ = 0;
@@ -141,7 +143,6 @@ class GlRenderer {
     std::vector<LitDraw> opaqueDraws_;
     std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame
     size_t figuresDrawn_ = 0;
-    GLint lastBlobCount_ = -1;
 };
 
 }  // namespace kr::platform

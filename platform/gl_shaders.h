@@ -48,6 +48,8 @@ inline float upFacingLight(float lightY) {
     return 0.42f + 0.08f + 0.55f * (lightY > 0 ? lightY : 0);
 }
 
+// Built twice: with SHADOWS defined for the surfaces shadows can reach, and without for the
+// rest, which then skip the shadow loop altogether.
 inline const char* litFragment = R"(
 in vec3 vWorld;
 flat in vec3 vNormal;
@@ -55,12 +57,15 @@ flat in float vLight;
 flat in vec4 vColor;
 flat in float vRim;
 uniform vec3 uCamPos;
+#ifdef SHADOWS
 uniform vec4 uBlobs[32];
 uniform int uBlobCount;
+#endif
 out vec4 fragColor;
 void main() {
     vec3 n = vNormal;
     float shade = 1.0;
+#ifdef SHADOWS
     for (int i = 0; i < uBlobCount; ++i) {
         vec4 b = uBlobs[i];
         float below = b.y - vWorld.y;
@@ -69,6 +74,7 @@ void main() {
         float s = (1.0 - smoothstep(0.35, 1.0, d)) * (1.0 - below / 4.0) * max(n.y, 0.0);
         shade = min(shade, 1.0 - 0.5 * s);
     }
+#endif
     vec3 c = vColor.rgb * vLight * shade;
     if (vRim > 0.0) {
         vec3 toCam = normalize(uCamPos - vWorld);
