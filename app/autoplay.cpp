@@ -36,18 +36,16 @@ int AutoplayResult::exitStatus() const {
                                                                                              : 1;
 }
 
-std::string reportCsv(const AutoplayResult& result) {
-    std::string out = "level,result,tries,seconds,kills,losses\n";
+const char* const kReportHeader = "level,result,tries,seconds,kills,losses\n";
+
+std::string reportRow(const LevelRecord& r) {
+    std::string causes;
+    for (LossCause c : r.losses)
+        causes += std::string(causes.empty() ? "" : ";") + lossCauseName(c);
     char buf[128];
-    for (const LevelRecord& r : result.levels) {
-        std::string causes;
-        for (LossCause c : r.losses)
-            causes += std::string(causes.empty() ? "" : ";") + lossCauseName(c);
-        std::snprintf(buf, sizeof buf, "%d,%s,%d,%.1f,%d,", r.level, r.won ? "won" : "lost",
-                      r.tries, r.seconds, r.kills);
-        out += buf + causes + "\n";
-    }
-    return out;
+    std::snprintf(buf, sizeof buf, "%d,%s,%d,%.1f,%d,", r.level, r.won ? "won" : "lost", r.tries,
+                  r.seconds, r.kills);
+    return buf + causes + "\n";
 }
 
 namespace {
@@ -346,6 +344,7 @@ class Run {
     void finishLevel() {
         result_.levels.push_back(record_);
         int done = int(result_.levels.size()), won = result_.levelsWon();
+        if (options_.levelDone) options_.levelDone(record_);
         if (options_.progress) options_.progress(done, won);
         if ((options_.keepGoing ? done : won) >= options_.levels) over_ = true;
         if (record_.won) record_ = LevelRecord{};

@@ -14,6 +14,8 @@ class Engine;
 
 namespace kr::app {
 
+struct LevelRecord;
+
 struct AutoplayOptions {
     int levels = 1;               // levels to play before the run ends
     int tries = 3;                // attempts at one level before it counts as lost
@@ -24,6 +26,7 @@ struct AutoplayOptions {
     std::function<void(const std::string&)> print;  // one line per event; null: stdout
     // Called after every finished level with the levels done and won so far (progress bar).
     std::function<void(int done, int won)> progress;
+    std::function<void(const LevelRecord&)> levelDone;  // after every finished level
     bool trace = false;               // what the pilot sees and wants, on stderr, 10 times a second
     double stopAtSeconds = 0;         // > 0: the run ends once this much game time has passed
     std::function<void()> afterStep;  // called after every frame (sound recording)
@@ -58,7 +61,9 @@ struct AutoplayResult {
 // Runs the engine frame by frame until `levels` levels are done or the run gives up.
 AutoplayResult runAutoplay(Engine& engine, const AutoplayOptions& options);
 
-// The report: a header and one row per level (level, result, tries, seconds, kills, causes).
-std::string reportCsv(const AutoplayResult& result);
+// The report: a header, then one row per level (level, result, tries, seconds of game time,
+// kills, the cause of each lost try).
+extern const char* const kReportHeader;
+std::string reportRow(const LevelRecord& record);
 
 }  // namespace kr::app

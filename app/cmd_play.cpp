@@ -176,6 +176,15 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
         ProgressBar bar{levels};
         bool terminal = isatty(STDERR_FILENO) && !trace;
         if (terminal) ao.progress = bar;
+        // Row by row, so a long run that is cut short still leaves its levels.
+        bool reportFailed = false;
+        if (report.is_open()) {
+            report << kr::app::kReportHeader << std::flush;
+            ao.levelDone = [&](const kr::app::LevelRecord& r) {
+                report << kr::app::reportRow(r) << std::flush;
+                reportFailed |= !report;
+            };
+        }
         if (!shotPath.empty()) ao.stopAtSeconds = shotAt / 10.0;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
@@ -201,9 +210,8 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             }
         }
         if (report.is_open()) {
-            report << kr::app::reportCsv(result);
             report.close();
-            if (!report) {
+            if (reportFailed || !report) {
                 std::fprintf(stderr, "kickrun play: cannot write the report '%s'\n",
                              reportPath.c_str());
                 return 1;

@@ -44,6 +44,9 @@ struct RenderOptions {
     // Ground marks (the view cones) in one colour without shadows; off: lit like any mesh,
     // darkened under the characters standing on them.
     bool flatGroundMarks = true;
+    // Surfaces under shadows drawn first without them, then again with them only inside the
+    // screen rectangles the shadows can reach.
+    bool shadowPatches = true;
 };
 
 class GlRenderer {
@@ -86,6 +89,7 @@ class GlRenderer {
         bool closed;
         size_t first, count;
         std::vector<float> blobs;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};  // world bounds of the instances
     };
     struct Frame;
 
@@ -108,7 +112,9 @@ class GlRenderer {
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
     size_t addInstance(const Mat4& model, const Color& color, float rim);
     void planLit(GpuMesh* g, bool closed, size_t first, size_t count, std::vector<float> blobs);
-    void drawLit(const LitDraw& d);
+    // Opaque draws carrying shadows go through the patches of `f`; null draws them whole.
+    void drawLit(const LitDraw& d, const Frame* f = nullptr);
+    void drawInstances(const LitDraw& d, const float* blobs, GLint blobCount);
     void addQuad(Vec3 centre, Vec3 halfX, Vec3 halfY, Color color);
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);

@@ -190,12 +190,19 @@ TEST(Autoplay, ReportHasOneRowPerLevelPlayed) {
 
 TEST(Autoplay, AnAttemptWithoutKillsStopsWithWhatItSawAndExitOne) {
     TempDir dir;
-    CommandRun r = kickrun("--headless --data-dir " + dir.path() +
-                           " play --autoplay --level 3 --stall-seconds 1");
+    CommandRun r =
+        kickrun("--headless --data-dir " + dir.path() +
+                " play --autoplay --level 3 --stall-seconds 1 --report " + dir.file("r.csv"));
     EXPECT_EQ(r.exitCode, 1) << joined(r);
     EXPECT_TRUE(has(r, "level 3 result lost (stuck) after 1.0s: no kill for 1s, hero at ("))
         << joined(r);
     EXPECT_TRUE(has(r, "stopped: no progress for 1 s")) << joined(r);
+    // The report keeps the level the run stopped on, with its cause.
+    std::ifstream in(dir.file("r.csv"));
+    std::string header, row;
+    std::getline(in, header);
+    std::getline(in, row);
+    EXPECT_EQ(row, "3,lost,1,1.0,0,stuck");
 }
 
 TEST(Autoplay, ClosesAFullScreenAdByItsCloseButtonAndGoesOn) {
