@@ -54,6 +54,7 @@ struct GlRenderer::Frame {
     std::vector<float> blobs;        // x, y, z, radius
     std::vector<float> figureBlobs;  // the figures' shadows, after the meshes' in `blobs`
     std::vector<LitDraw> figureDraws, translucentDraws;
+    int width = 0, height = 0;
 
     float depthOf(Vec3 p) const { return -view.transformPoint(p).z; }
     void setPlanes() {
@@ -107,13 +108,20 @@ GlRenderer::~GlRenderer() { shutdown(); }
 
 bool GlRenderer::init(std::string* error) {
     if (ready_) return true;
-    if (!lit_.build(shaders::litVertex, shaders::litFragment, error)) return false;
+    const std::string shadowed = std::string("#define SHADOWS\n") + shaders::litFragment;
+    if (!lit_.build(shaders::litVertex, shadowed.c_str(), error)) return false;
+    if (!litBare_.build(shaders::litVertex, shaders::litFragment, error)) {
+        lit_.destroy();
+        return false;
+    }
     if (!flat_.build(shaders::flatVertex, shaders::flatFragment, error)) {
         lit_.destroy();
+        litBare_.destroy();
         return false;
     }
     if (!plain_.build(shaders::flatVertex, shaders::plainFragment, error)) {
         lit_.destroy();
+        litBare_.destroy();
         flat_.destroy();
         return false;
     }
@@ -122,6 +130,9 @@ bool GlRenderer::init(std::string* error) {
     litLight_ = lit_.uniform("uLight");
     litBlobs_ = lit_.uniform("uBlobs");
     litBlobCount_ = lit_.uniform("uBlobCount");
+    bareViewProj_ = litBare_.uniform("uViewProj");
+    bareCamPos_ = litBare_.uniform("uCamPos");
+    bareLight_ = litBare_.uniform("uLight");
     flatViewProj_ = flat_.uniform("uViewProj");
     flatShape_ = flat_.uniform("uShape");
     plainViewProj_ = plain_.uniform("uViewProj");
@@ -156,6 +167,7 @@ void GlRenderer::shutdown() {
     glDeleteBuffers(1, &flatVbo_);
     glDeleteBuffers(1, &instanceVbo_);
     lit_.destroy();
+    litBare_.destroy();
     flat_.destroy();
     plain_.destroy();
     ready_ = false;
@@ -174,8 +186,12 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glGenBuffers(1, &g.ebo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        // Each triangle's own corners, with its face normal: the light is the same all over a
+        // flat face, so it is worked out once a corner rather than once a pixel.
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), (void*)0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)0);
+        glEnableVertexAttribArray(7);
+        glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
         // The per-instance attributes; drawLit points them into the instance buffer.
         for (GLuint a = 1; a <= 6; ++a) {
             glEnableVertexAttribArray(a);
@@ -187,15 +203,22 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     }
     // Indices past the vertex array would read outside the buffer: drop such triangles.
-    std::vector<uint32_t> indices;
-    indices.reserve(mesh->indices.size());
+    std::vector<Vec3> corners;
+    corners.reserve(mesh->indices.size() * 2);
     const auto n = uint32_t(mesh->vertices.size());
     for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
         uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
-        if (a < n && b < n && c < n) indices.insert(indices.end(), {a, b, c});
+        if (a >= n || b >= n || c >= n) continue;
+        const Vec3 pa = mesh->vertices[a], pb = mesh->vertices[b], pc = mesh->vertices[c];
+        Vec3 normal = cross(pb - pa, pc - pa);
+        const float len = length(normal);
+        normal = len > 0 ? normal / len : Vec3{0, 1, 0};
+        corners.insert(corners.end(), {pa, normal, pb, normal, pc, normal});
     }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vec3)),
-                 mesh->vertices.data(), GL_DYNAMIC_DRAW);
+    std::vector<uint32_t> indices(corners.size() / 2);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Vec3)), corners.data(),
+                 GL_DYNAMIC_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
                  indices.data(), GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
@@ -354,7 +377,8 @@ void GlRenderer::planFigures(Frame& f) {
             Vec3 lo, hi;
             worldBounds(model, g->lo, g->hi, &lo, &hi);
             blobsNear(f, lo, hi, near);
-            f.figureDraws.push_back({g, m->closed, addInstance(model, color, 1.f), 1, near});
+            f.figureDraws.push_back(
+                {g, m->closed, addInstance(model, color, 1.f), 1, near, lo, hi});
         };
         lit(mesh, Mat4{}, body);
         for (const auto& p : fr->pieces) {
@@ -423,6 +447,7 @@ void GlRenderer::planOpaque(Frame& f) {
         // Then the others, gathered while their shadows together fit the shader.
         merged.clear();
         first = instances_.size();
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
         for (size_t i : shaded) {
             const Frame::Opaque& o = f.opaque[i];
             blobsNear(f, o.lo, o.hi, near);
@@ -437,15 +462,20 @@ void GlRenderer::planOpaque(Frame& f) {
             }
             if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && instances_.size() > first) {
                 opaqueDraws_.push_back(
-                    {g.mesh, g.closed, first, instances_.size() - first, merged});
+                    {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi});
                 first = instances_.size();
                 joined = near;
+                lo = {1e30f, 1e30f, 1e30f};
+                hi = {-1e30f, -1e30f, -1e30f};
             }
             merged = std::move(joined);
+            lo = {std::min(lo.x, o.lo.x), std::min(lo.y, o.lo.y), std::min(lo.z, o.lo.z)};
+            hi = {std::max(hi.x, o.hi.x), std::max(hi.y, o.hi.y), std::max(hi.z, o.hi.z)};
             addInstance(o.model, g.color, g.rim);
         }
         if (instances_.size() > first)
-            opaqueDraws_.push_back({g.mesh, g.closed, first, instances_.size() - first, merged});
+            opaqueDraws_.push_back(
+                {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi});
         stats_.opaque += int(g.members.size());
     }
 }
@@ -547,16 +577,95 @@ void GlRenderer::uploadInstances() {
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 }
 
-void GlRenderer::drawLit(const LitDraw& d) {
+void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
     if (d.closed)
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
-    auto count = GLint(d.blobs.size() / 4);
-    if (count != 0 || lastBlobCount_ != 0) {
+    if (!f || d.blobs.empty() || !options_.shadowPatches) {
+        drawInstances(d, d.blobs.data(), GLint(d.blobs.size() / 4));
+        return;
+    }
+    // The whole surface without shadows, then again over the same depth inside the screen
+    // rectangles where the shadows can fall on it, with those shadows only: the shadow loop
+    // runs where it can change a pixel.
+    struct Patch {
+        int x0, y0, x1, y1;  // pixels, the far side exclusive
+        std::vector<float> blobs;
+    };
+    std::vector<Patch> patches;
+    for (size_t i = 0; i + 3 < d.blobs.size(); i += 4) {
+        const float x = d.blobs[i], y = d.blobs[i + 1], z = d.blobs[i + 2], r = d.blobs[i + 3];
+        // The shader's reach (the radius around it, from 4 below to 0.15 above) on this draw.
+        const Vec3 lo{std::max(x - r, d.lo.x), std::max(y - 4.f, d.lo.y), std::max(z - r, d.lo.z)};
+        const Vec3 hi{std::min(x + r, d.hi.x), std::min(y + 0.15f, d.hi.y),
+                      std::min(z + r, d.hi.z)};
+        if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z || !f->boxInView(lo, hi)) continue;
+        Patch patch{0, 0, f->width, f->height, {x, y, z, r}};
+        float ax = 1e30f, ay = 1e30f, bx = -1e30f, by = -1e30f;
+        bool whole = false;
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 p{c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z};
+            const Mat4& m = f->viewProj;
+            const float cw = m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3);
+            if (cw < 1e-3f) {
+                whole = true;  // a corner at or behind the eye: no bounded rectangle
+                break;
+            }
+            const float cx = m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3);
+            const float cy = m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3);
+            ax = std::min(ax, cx / cw);
+            bx = std::max(bx, cx / cw);
+            ay = std::min(ay, cy / cw);
+            by = std::max(by, cy / cw);
+        }
+        if (!whole) {
+            auto px = [](float ndc, int size) {
+                return std::clamp(ndc * 0.5f + 0.5f, -1.f, 2.f) * float(size);
+            };
+            patch.x0 = std::max(0, int(std::floor(px(ax, f->width))) - 2);
+            patch.x1 = std::min(f->width, int(std::ceil(px(bx, f->width))) + 2);
+            patch.y0 = std::max(0, int(std::floor(px(ay, f->height))) - 2);
+            patch.y1 = std::min(f->height, int(std::ceil(px(by, f->height))) + 2);
+        }
+        if (patch.x0 >= patch.x1 || patch.y0 >= patch.y1) continue;
+        // Overlapping patches become one, until none overlap: a pixel is then drawn in at
+        // most one patch, with every shadow that reaches it.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (size_t k = 0; k < patches.size(); ++k) {
+                const Patch& o = patches[k];
+                if (o.x1 <= patch.x0 || patch.x1 <= o.x0 || o.y1 <= patch.y0 || patch.y1 <= o.y0)
+                    continue;
+                patch.x0 = std::min(patch.x0, o.x0);
+                patch.y0 = std::min(patch.y0, o.y0);
+                patch.x1 = std::max(patch.x1, o.x1);
+                patch.y1 = std::max(patch.y1, o.y1);
+                patch.blobs.insert(patch.blobs.end(), o.blobs.begin(), o.blobs.end());
+                patches.erase(patches.begin() + long(k));
+                joined = true;
+                break;
+            }
+        }
+        patches.push_back(std::move(patch));
+    }
+    drawInstances(d, nullptr, 0);
+    if (patches.empty()) return;
+    glEnable(GL_SCISSOR_TEST);
+    for (const Patch& p : patches) {
+        glScissor(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0);
+        drawInstances(d, p.blobs.data(), GLint(p.blobs.size() / 4));
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::drawInstances(const LitDraw& d, const float* blobs, GLint count) {
+    if (count == 0) {
+        useProgram(litBare_);
+    } else {
+        useProgram(lit_);
         glUniform1i(litBlobCount_, count);
-        if (count) glUniform4fv(litBlobs_, count, d.blobs.data());
-        lastBlobCount_ = count;
+        glUniform4fv(litBlobs_, count, blobs);
     }
     glBindVertexArray(d.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -600,6 +709,8 @@ void GlRenderer::setUpView(const Camera& camera, int width, int height, Frame& f
     f.camPos = camObj.position();
     f.camRight = camObj.right();
     f.camUp = camObj.up();
+    f.width = width;
+    f.height = height;
     f.setPlanes();
 }
 
@@ -610,15 +721,16 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    glUseProgram(lit_.id());
-    currentProgram_ = lit_.id();
-    glUniform1i(litBlobCount_, 0);
-    lastBlobCount_ = 0;
+    useProgram(lit_);
     glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
-    for (const LitDraw& d : f.figureDraws) drawLit(d);
-    for (const LitDraw& d : opaqueDraws_) drawLit(d);
+    useProgram(litBare_);
+    glUniformMatrix4fv(bareViewProj_, 1, GL_FALSE, f.viewProj.m);
+    glUniform3f(bareCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform3f(bareLight_, kLight.x, kLight.y, kLight.z);
+    for (const LitDraw& d : f.figureDraws) drawLit(d, &f);
+    for (const LitDraw& d : opaqueDraws_) drawLit(d, &f);
 }
 
 void GlRenderer::drawTranslucent(Frame& f, double now) {
@@ -656,7 +768,6 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
                     addGroundMark(*mr);
                     break;
                 }
-                useProgram(lit_);
                 drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;

@@ -44,6 +44,9 @@ struct RenderOptions {
     // Ground marks (the view cones) in one colour without shadows; off: lit like any mesh,
     // darkened under the characters standing on them.
     bool flatGroundMarks = true;
+    // Surfaces under shadows drawn first without them, then again with them only inside the
+    // screen rectangles the shadows can reach.
+    bool shadowPatches = true;
 };
 
 class GlRenderer {
@@ -86,6 +89,7 @@ class GlRenderer {
         bool closed;
         size_t first, count;
         std::vector<float> blobs;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};  // world bounds of the instances
     };
     struct Frame;
 
@@ -108,7 +112,9 @@ class GlRenderer {
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
     size_t addInstance(const Mat4& model, const Color& color, float rim);
     void planLit(GpuMesh* g, bool closed, size_t first, size_t count, std::vector<float> blobs);
-    void drawLit(const LitDraw& d);
+    // Opaque draws carrying shadows go through the patches of `f`; null draws them whole.
+    void drawLit(const LitDraw& d, const Frame* f = nullptr);
+    void drawInstances(const LitDraw& d, const float* blobs, GLint blobCount);
     void addQuad(Vec3 centre, Vec3 halfX, Vec3 halfY, Color color);
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);
@@ -122,7 +128,9 @@ class GlRenderer {
     bool ready_ = false;
     RenderOptions options_;
     GlProgram lit_, flat_, plain_;
+    GlProgram litBare_;  // the lit program without the shadow loop
     GLint litViewProj_ = -1, litCamPos_ = -1, litLight_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
+    GLint bareViewProj_ = -1, bareCamPos_ = -1, bareLight_ = -1;
     GLint flatViewProj_ = -1, flatShape_ = -1, plainViewProj_ = -1;
     GLuint currentProgram_ = 0;
     GLuint flatVao_ = 0, flatVbo_ = 0, instanceVbo_ = 0;
@@ -135,7 +143,6 @@ class GlRenderer {
     std::vector<LitDraw> opaqueDraws_;
     std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame
     size_t figuresDrawn_ = 0;
-    GLint lastBlobCount_ = -1;
 };
 
 }  // namespace kr::platform

@@ -5,20 +5,36 @@ namespace kr::platform::shaders {
 
 constexpr int kMaxBlobs = 32;
 
-// Lit, flat-shaded meshes: face normals from screen-space derivatives, one key light, a sky
-// term, a rim for characters and soft darkening on surfaces under characters. Drawn instanced:
-// each instance brings its model matrix, colour and rim strength.
+// Lit, flat-shaded meshes: one key light, a sky term, a rim for characters and soft darkening
+// on surfaces under characters. Every face is flat, so its normal and light come with its
+// corners (the last corner's, as flat outputs take). Drawn instanced: each instance brings its
+// model matrix, colour and rim strength.
 inline const char* litVertex = R"(
 layout(location = 0) in vec3 aPos;
+layout(location = 7) in vec3 aNormal;
 layout(location = 1) in mat4 aModel;
 layout(location = 5) in vec4 aColor;
 layout(location = 6) in float aRim;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uLight;
 out vec3 vWorld;
+flat out vec3 vNormal;
+flat out float vLight;
 flat out vec4 vColor;
 flat out float vRim;
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
+    // Normals go through the cofactors of the model's turn and stretch, which keeps them
+    // square to the face under any scale; the face is then turned towards the eye, which
+    // sees one side of a flat face from all of its points.
+    vec3 c0 = aModel[0].xyz, c1 = aModel[1].xyz, c2 = aModel[2].xyz;
+    vec3 n = normalize(cross(c1, c2) * aNormal.x + cross(c2, c0) * aNormal.y +
+                       cross(c0, c1) * aNormal.z);
+    if (dot(n, uCamPos - w.xyz) < 0.0) n = -n;
+    float diffuse = max(dot(n, uLight), 0.0);
+    vLight = 0.42 + 0.08 * n.y + 0.55 * diffuse;
+    vNormal = n;
     vWorld = w.xyz;
     vColor = aColor;
     vRim = aRim;
@@ -26,28 +42,30 @@ void main() {
 }
 )";
 
-// Light on a surface facing straight up, as the lit fragment shader computes it: the flat
-// marks on the ground take their colour times this and skip that shader.
+// Light on a surface facing straight up, as the lit shaders compute it: the flat marks on the
+// ground take their colour times this and skip those shaders.
 inline float upFacingLight(float lightY) {
     return 0.42f + 0.08f + 0.55f * (lightY > 0 ? lightY : 0);
 }
 
+// Built twice: with SHADOWS defined for the surfaces shadows can reach, and without for the
+// rest, which then skip the shadow loop altogether.
 inline const char* litFragment = R"(
 in vec3 vWorld;
+flat in vec3 vNormal;
+flat in float vLight;
 flat in vec4 vColor;
 flat in float vRim;
 uniform vec3 uCamPos;
-uniform vec3 uLight;
+#ifdef SHADOWS
 uniform vec4 uBlobs[32];
 uniform int uBlobCount;
+#endif
 out vec4 fragColor;
 void main() {
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    vec3 toCam = normalize(uCamPos - vWorld);
-    if (dot(n, toCam) < 0.0) n = -n;
-    float diffuse = max(dot(n, uLight), 0.0);
-    float light = 0.42 + 0.08 * n.y + 0.55 * diffuse;
+    vec3 n = vNormal;
     float shade = 1.0;
+#ifdef SHADOWS
     for (int i = 0; i < uBlobCount; ++i) {
         vec4 b = uBlobs[i];
         float below = b.y - vWorld.y;
@@ -56,8 +74,10 @@ void main() {
         float s = (1.0 - smoothstep(0.35, 1.0, d)) * (1.0 - below / 4.0) * max(n.y, 0.0);
         shade = min(shade, 1.0 - 0.5 * s);
     }
-    vec3 c = vColor.rgb * light * shade;
+#endif
+    vec3 c = vColor.rgb * vLight * shade;
     if (vRim > 0.0) {
+        vec3 toCam = normalize(uCamPos - vWorld);
         float k = 1.0 - max(dot(n, toCam), 0.0);
         c += vRim * k * k * k * vec3(0.6);
     }

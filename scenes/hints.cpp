@@ -105,7 +105,9 @@ struct HintWatch : Component {
     bool demo = false;
     int showing = -1;  // the hint on the plate, not yet stored as seen
     float shownFor = 0;
+    float lookIn = 0;                          // real seconds to the next look round the level
     static constexpr float kSeenAfter = 1.5f;  // real seconds
+    static constexpr float kLookEvery = 0.1f;
 
     void onCreate() override {
         for (Hint h : kWatched) seen[size_t(h)] = storedInt(engine(), hintKey(h), 0) == 1;
@@ -134,6 +136,11 @@ struct HintWatch : Component {
         if (demo || plate->showing() ||
             std::all_of(kWatched.begin(), kWatched.end(), [&](Hint h) { return seen[size_t(h)]; }))
             return;
+        // A look walks the whole scene (bullets, bombs, plates): a few times a second is soon
+        // enough for a hint.
+        lookIn -= time().unscaledFrameTime();
+        if (lookIn > 0) return;
+        lookIn = kLookEvery;
         for (HintPlate* other : scene().findComponents<HintPlate>())
             if (other != plate && other->showing()) return;
         for (Hint h : kWatched) {

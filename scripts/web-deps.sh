@@ -14,16 +14,24 @@ ok() {  # archive sha256
   [ -f "$dir/$1" ] && echo "$2  $dir/$1" | sha256sum --quiet -c - 2>/dev/null
 }
 
+# Without deb-src lines apt-get source cannot work; the same original archive is then taken
+# from the Debian archive's pool, where apt-get source would have found it.
+pool=${KICKRUN_DEBIAN_MIRROR:-https://deb.debian.org/debian}/pool/main
+
 fetch_debian() {  # NAME source-package version
-  local archive sha
+  local archive sha prefix
   archive=$(pin "$1" ARCHIVE)
   sha=$(pin "$1" SHA256)
   ok "$archive" "$sha" && return 0
   echo "web-deps: fetching $archive (apt-get source $2=$3)"
-  (cd "$dir" && apt-get source --download-only -qq "$2=$3") || {
-    echo "web-deps: apt-get source $2=$3 failed; it needs a deb-src line in the apt sources" >&2
-    exit 1
-  }
+  if ! (cd "$dir" && apt-get source --download-only -qq "$2=$3" 2>/dev/null); then
+    case "$2" in lib*) prefix=${2:0:4} ;; *) prefix=${2:0:1} ;; esac
+    echo "web-deps: apt-get source failed (no deb-src line?); taking it from $pool"
+    curl -fsSL --retry 3 -o "$dir/$archive" "$pool/$prefix/$2/$archive" || {
+      echo "web-deps: could not download $pool/$prefix/$2/$archive" >&2
+      exit 1
+    }
+  fi
   ok "$archive" "$sha" || { echo "web-deps: $dir/$archive does not match its pinned hash" >&2; exit 1; }
 }
 

@@ -1,6 +1,6 @@
-// The renderer's savings (culling, instanced draws, the cones' flat path) must not change the
-// picture of a level in play: drawn with and without them, the pixels outside the view cones
-// agree, and inside them only the characters' shadows may be missing.
+// The renderer's savings (culling, instanced draws, the cones' flat path, shadow patches) must
+// not change the picture of a level in play: drawn with and without them, the pixels outside the
+// view cones agree, and inside them only the characters' shadows may be missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ using LevelPicture = LevelFixture;
 
 TEST_F(LevelPicture, SavingsLeaveThePictureOutsideTheConesAsItWas) {
     if (!offscreenContext()) GTEST_SKIP() << "no offscreen OpenGL";
-    const platform::RenderOptions plain{false, false, false};
+    const platform::RenderOptions plain{false, false, false, false};
     for (int level : {1, 12, 50}) {
         GameManager* gm = &load(level);
         gm->StartGame();
