@@ -68,11 +68,11 @@ long_run() {
         }
         END {
             secs = end - start
-            printf "seed %s: levels 1-%d, 3 tries, keep going: %d/%d won in %d attempts; " \
-                   "stuck %d (%.2f%% of attempts), shot %d, blast %d; %.1f levels/s\n",
-                   seed, levels, won, done, tries, cause["stuck"],
+            line = "seed %s: levels 1-%d, 3 tries, keep going: %d/%d won in %d attempts; "
+            line = line "stuck %d (%.2f%% of attempts), shot %d, blast %d; %.1f levels/s\n"
+            printf line, seed, levels, won, done, tries, cause["stuck"],
                    tries ? 100 * cause["stuck"] / tries : 0, cause["shot"], cause["blast"],
-                   secs > 0 ? done / secs : 0
+                   (secs > 0 ? done / secs : 0)
         }' "$OUT/long.$seed.csv"
 }
 
