@@ -46,6 +46,8 @@ constexpr float kHeadwayGain = 0.5f, kHeadwaySeconds = 3, kPushStep = 0.3f, kPus
 constexpr float kRetargetJump = 1.5f;  // a target that moved this far is another one
 // Circling this long without headway makes the pilot bolder, fully so kBoldRamp later.
 constexpr float kBoldAfter = 5, kBoldRamp = 5;
+// So does a long time without a kill, whatever the target.
+constexpr float kDareAfter = 12, kDareRamp = 8;
 
 // The way to another floor: points along the shared edge tried in turn, and how long one
 // may go without headway.
@@ -202,7 +204,8 @@ void Pilot::reset() {
     letGo();
     *memory_ = Memory{};
     stillSeconds_ = waitSeconds_ = escapeSeconds_ = runSeconds_ = 0;
-    bestDistance_ = noHeadway_ = push_ = circling_ = 0;
+    bestDistance_ = noHeadway_ = push_ = circling_ = noKill_ = 0;
+    standing_ = 0;
     crossing_ = 0;
     crossingFloor_ = -1;
     crossBest_ = crossStall_ = 0;
@@ -434,6 +437,7 @@ Vec2 Pilot::choose(const Sight& s, bool& stop) {
     pickTarget(s, p);
     followCrossing(s, p);
     approach(s, p);
+    dareAfterNoKill(s, p);
     if (trace && engine_.time.frameCount() % 6 == 0) traceLine(s, p);
     return bestHeading(s, p, stop);
 }
@@ -527,6 +531,15 @@ void Pilot::approach(const Sight& s, Plan& p) {
         if (len(g - s.hero) < kFlankArrived) g = t.pos;
         p.want = unit(g - s.hero);
     }
+}
+
+// A long time without a kill (an enemy fallen, its cone gone) makes the pilot bold whatever it
+// is doing, so no caution holds it for ever.
+void Pilot::dareAfterNoKill(const Sight& s, Plan& p) {
+    if (int(s.enemies.size()) < standing_) noKill_ = 0;
+    standing_ = int(s.enemies.size());
+    noKill_ += engine_.time.frameTime();
+    p.bold = std::max(p.bold, clamp((noKill_ - kDareAfter) / kDareRamp, 0.f, 1.f));
 }
 
 // A watching enemy turns after the hero with a lag, so a heading across its line of fire keeps

@@ -38,6 +38,7 @@ class Pilot {
     void followCrossing(const Sight& s, Plan& p);
     void approach(const Sight& s, Plan& p);
     void circleIn(const Sight& s, Plan& p);
+    void dareAfterNoKill(const Sight& s, Plan& p);
     float headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const;
     Vec2 bestHeading(const Sight& s, const Plan& p, bool& stop) const;
     void unstick(Vec2 hero, Vec2& dir, bool& stop);
@@ -50,6 +51,8 @@ class Pilot {
     Vec2 lastHero_;
     float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0, runSeconds_ = 0;
     Vec2 escapeDir_;
+    float noKill_ = 0;     // seconds since an enemy last fell
+    int standing_ = 0;     // enemies seen standing
     float orbitSide_ = 1;  // which way round the target the hero circles
     float bestDistance_ = 0, noHeadway_ = 0, push_ = 0, circling_ = 0, closest_ = 0;
     Vec2 lastTarget_;
