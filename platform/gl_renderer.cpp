@@ -729,7 +729,9 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glUniformMatrix4fv(bareViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(bareCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(bareLight_, kLight.x, kLight.y, kLight.z);
-    for (const LitDraw& d : f.figureDraws) drawLit(d, &f);
+    // Figures are small on screen: their shadows go in one pass rather than a second one
+    // over the patches, which would send the whole body again.
+    for (const LitDraw& d : f.figureDraws) drawLit(d);
     for (const LitDraw& d : opaqueDraws_) drawLit(d, &f);
 }
 
