@@ -178,7 +178,7 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
     float best = low ? hit->distance : viewRadius;
     bool high = false;
     for (const RaisedSector& s : raisedSectors_) {
-        if (std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth || s.nearDst >= best) continue;
+        if (s.nearDst >= best || std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth) continue;
         const auto& p = *static_cast<const ParkourSightBlockers::Piece*>(s.piece);
         float dst = 0;
         RaycastHit up;
