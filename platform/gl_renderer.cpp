@@ -376,6 +376,7 @@ void GlRenderer::planFigures(Frame& f) {
     };
     std::vector<float> near;
     std::vector<Instance> blocks[2];
+    std::vector<LitDraw> pieces;
     for (FigureRenderer* fr : f.figures) {
         Mat4 joints[kJointCount];
         fr->jointMatrices(joints);
@@ -426,13 +427,15 @@ void GlRenderer::planFigures(Frame& f) {
             Vec3 plo, phi;
             worldBounds(model, g->lo, g->hi, &plo, &phi);
             blobsNear(f, plo, phi, near);
-            f.figureDraws.push_back(
+            pieces.push_back(
                 {g, p.mesh->closed, addInstance(model, color, 1.f), 1, near, plo, phi});
         }
         ++stats_.opaque;
     }
     flush(batches[0]);
     flush(batches[1]);
+    // After the bodies: where a piece's face lies on a block's, the piece shows.
+    f.figureDraws.insert(f.figureDraws.end(), pieces.begin(), pieces.end());
 }
 
 void GlRenderer::planOpaque(Frame& f) {
