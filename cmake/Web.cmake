@@ -50,7 +50,7 @@ kr_unpack(${WEB_RECAST_ARCHIVE} ${WEB_RECAST_SHA256} recastnavigation-1.5.1-e75a
 # Library code is not ours to warn about.
 set(WEB_THIRD_PARTY_FLAGS -w)
 
-# Bullet: its three unity sources are LinearMath, BulletCollision and BulletDynamics whole.
+# Bullet: its three all-in-one sources hold LinearMath, BulletCollision and BulletDynamics whole.
 add_library(web_bullet STATIC ${BULLET_SRC}/src/btLinearMathAll.cpp
                               ${BULLET_SRC}/src/btBulletCollisionAll.cpp
                               ${BULLET_SRC}/src/btBulletDynamicsAll.cpp)

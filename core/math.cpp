@@ -5,11 +5,6 @@
 
 namespace kr {
 
-Vec3 normalize(Vec3 v) {
-    float len = length(v);
-    return len > 1e-5f ? v / len : Vec3{};
-}
-
 float angleBetween(Vec3 a, Vec3 b) {
     float denom = std::sqrt(lengthSquared(a) * lengthSquared(b));
     if (denom < 1e-15f) return 0.f;
@@ -33,12 +28,6 @@ Quat inverse(Quat q) {
     float n = dot(q, q);
     if (n < 1e-20f) return {};
     return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
-}
-
-Quat normalize(Quat q) {
-    float n = std::sqrt(dot(q, q));
-    if (n < 1e-20f) return {};
-    return {q.x / n, q.y / n, q.z / n, q.w / n};
 }
 
 Quat angleAxis(float degrees, Vec3 axis) {

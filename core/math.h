@@ -69,8 +69,12 @@ inline Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float lengthSquared(Vec3 v) { return dot(v, v); }
 inline float length(Vec3 v) { return std::sqrt(dot(v, v)); }
 inline float distance(Vec3 a, Vec3 b) { return length(a - b); }
-// Vectors too short to have a direction normalise to zero instead of blowing up.
-Vec3 normalize(Vec3 v);
+// Vectors too short to have a direction normalise to zero instead of blowing up. Inline: every
+// ray and every joint takes one, and the call cost as much as the sum.
+inline Vec3 normalize(Vec3 v) {
+    float len = length(v);
+    return len > 1e-5f ? v / len : Vec3{};
+}
 // Linear blend with t clamped to [0, 1].
 inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }
 // Unsigned angle between two directions in degrees, 0 to 180.
@@ -87,7 +91,11 @@ Quat operator*(Quat a, Quat b);
 Vec3 operator*(Quat q, Vec3 v);
 inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 Quat inverse(Quat q);
-Quat normalize(Quat q);
+inline Quat normalize(Quat q) {
+    float n = std::sqrt(dot(q, q));
+    if (n < 1e-20f) return {};
+    return {q.x / n, q.y / n, q.z / n, q.w / n};
+}
 Quat angleAxis(float degrees, Vec3 axis);
 // Euler angles (pitch x, yaw y, roll z) in degrees, applied z, then x, then y in world axes.
 Quat fromEuler(Vec3 degrees);

@@ -43,10 +43,20 @@ class ParkourSightBlockers : public SceneSystem {
                     Piece& p = pieces_.emplace_back();
                     p.collider = c;
                 }
+            settled_ = false;
         }
+        // Every cone asks each frame; nothing has moved since the last look unless the scene's
+        // placement counter has, so the walk over the pieces' stamps runs once a frame at most.
+        const uint64_t placements = scene().placementCounter();
+        if (settled_ && placements == seenPlacements_) return pieces_;
+        seenPlacements_ = placements;
+        settled_ = true;
         for (Piece& p : pieces_) {
             Collider* c = p.collider.get();
-            if (!c || !c->registered()) continue;
+            if (!c || !c->registered()) {
+                settled_ = false;  // may register later without a move
+                continue;
+            }
             const uint64_t stamp = c->object().placementStamp();
             if (stamp != p.stamp || p.stamp == 0) {
                 p.stamp = stamp;
@@ -64,6 +74,8 @@ class ParkourSightBlockers : public SceneSystem {
 
   private:
     size_t seenObjects_ = size_t(-1);
+    uint64_t seenPlacements_ = 0;
+    bool settled_ = false;
     std::vector<Piece> pieces_;
 };
 
@@ -166,7 +178,7 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
     float best = low ? hit->distance : viewRadius;
     bool high = false;
     for (const RaisedSector& s : raisedSectors_) {
-        if (std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth || s.nearDst >= best) continue;
+        if (s.nearDst >= best || std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth) continue;
         const auto& p = *static_cast<const ParkourSightBlockers::Piece*>(s.piece);
         float dst = 0;
         RaycastHit up;

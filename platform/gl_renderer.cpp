@@ -99,6 +99,19 @@ void worldBounds(const Mat4& model, Vec3 lo, Vec3 hi, Vec3* outLo, Vec3* outHi) 
     *outHi = b;
 }
 
+// Shadows a, then those of b not already in a.
+std::vector<float> joinBlobs(const std::vector<float>& a, const std::vector<float>& b) {
+    std::vector<float> joined = a;
+    for (size_t k = 0; k + 3 < b.size(); k += 4) {
+        bool have = false;
+        for (size_t m = 0; m + 3 < joined.size() && !have; m += 4)
+            have =
+                std::equal(b.begin() + long(k), b.begin() + long(k) + 4, joined.begin() + long(m));
+        if (!have) joined.insert(joined.end(), b.begin() + long(k), b.begin() + long(k) + 4);
+    }
+    return joined;
+}
+
 // A figure stays within this many body units of its waist, whatever its pose or costume.
 constexpr float kFigureReach = 2.5f;
 
@@ -162,7 +175,6 @@ void GlRenderer::shutdown() {
         glDeleteBuffers(1, &m.ebo);
     }
     meshes_.clear();
-    figureMeshes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteBuffers(1, &instanceVbo_);
@@ -345,53 +357,85 @@ size_t GlRenderer::addInstance(const Mat4& model, const Color& color, float rim)
 }
 
 void GlRenderer::planFigures(Frame& f) {
-    // The whole body as one mesh in world space: one draw instead of one per block. Built and
-    // uploaded only for the figures in view. A buffer per figure of the frame: refilling one
-    // buffer that a queued draw still reads would make the driver wait for that draw.
-    figuresDrawn_ = 0;
+    // The blocks of the bodies in view are instances of the shared box and sphere, so no body
+    // is rebuilt or uploaded a frame. Bodies share a draw while their shadows together fit the
+    // shader.
+    struct Batch {
+        GpuMesh* mesh;
+        std::vector<Instance> items;
+        std::vector<float> blobs;
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    };
+    Batch batches[2] = {{upload(Mesh::box()), {}, {}}, {upload(Mesh::sphere()), {}, {}}};
+    auto flush = [&](Batch& b) {
+        if (b.items.empty()) return;
+        const size_t first = instances_.size();
+        instances_.insert(instances_.end(), b.items.begin(), b.items.end());
+        f.figureDraws.push_back({b.mesh, true, first, b.items.size(), b.blobs, b.lo, b.hi});
+        b = {b.mesh, {}, {}};
+    };
     std::vector<float> near;
+    std::vector<Instance> blocks[2];
+    std::vector<LitDraw> pieces;
     for (FigureRenderer* fr : f.figures) {
         Mat4 joints[kJointCount];
         fr->jointMatrices(joints);
         Color body = fr->bodyMaterial ? fr->bodyMaterial->color : Color::white();
         body.a = 1;
-        if (figuresDrawn_ >= figureMeshes_.size()) {
-            figureMeshes_.push_back(std::make_shared<Mesh>());
-            figureMeshes_.back()->closed = true;
-        }
-        const auto& mesh = figureMeshes_[figuresDrawn_++];
-        Mesh& all = *mesh;
-        all.vertices.clear();
-        all.indices.clear();
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        blocks[0].clear();
+        blocks[1].clear();
         for (const auto& part : FigureRenderer::bodyParts()) {
-            Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-            const Mesh& block = part.round ? *Mesh::sphere() : *Mesh::box();
-            auto base = uint32_t(all.vertices.size());
-            for (Vec3 v : block.vertices) all.vertices.push_back(m.transformPoint(v));
-            for (uint32_t i : block.indices) all.indices.push_back(base + i);
+            const int kind = part.round ? 1 : 0;
+            const GpuMesh* g = batches[kind].mesh;
+            if (!g) continue;
+            const Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
+            Vec3 a, b;
+            worldBounds(m, g->lo, g->hi, &a, &b);
+            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+            Instance in;
+            std::copy(m.m, m.m + 16, in.model);
+            toFloats(body, in.color);
+            in.rim = 1.f;
+            blocks[kind].push_back(in);
         }
-        all.markChanged();
-        auto lit = [&](const std::shared_ptr<Mesh>& m, const Mat4& model, Color color) {
-            GpuMesh* g = upload(m);
-            if (!g) return;
-            Vec3 lo, hi;
-            worldBounds(model, g->lo, g->hi, &lo, &hi);
-            blobsNear(f, lo, hi, near);
-            f.figureDraws.push_back(
-                {g, m->closed, addInstance(model, color, 1.f), 1, near, lo, hi});
-        };
-        lit(mesh, Mat4{}, body);
+        blobsNear(f, lo, hi, near);
+        for (int kind = 0; kind < 2; ++kind) {
+            if (blocks[kind].empty()) continue;
+            Batch& b = batches[kind];
+            std::vector<float> joined = joinBlobs(b.blobs, near);
+            if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && !b.items.empty()) {
+                flush(b);
+                joined = near;
+            }
+            b.blobs = std::move(joined);
+            b.items.insert(b.items.end(), blocks[kind].begin(), blocks[kind].end());
+            b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y), std::min(b.lo.z, lo.z)};
+            b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y), std::max(b.hi.z, hi.z)};
+        }
         for (const auto& p : fr->pieces) {
             if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
+            GpuMesh* g = upload(p.mesh);
+            if (!g) continue;
             Color color = body;
             if (p.material) {
                 color = p.material->color;
                 color.a = 1;
             }
-            lit(p.mesh, joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale), color);
+            const Mat4 model = joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale);
+            Vec3 plo, phi;
+            worldBounds(model, g->lo, g->hi, &plo, &phi);
+            blobsNear(f, plo, phi, near);
+            pieces.push_back(
+                {g, p.mesh->closed, addInstance(model, color, 1.f), 1, near, plo, phi});
         }
         ++stats_.opaque;
     }
+    flush(batches[0]);
+    flush(batches[1]);
+    // After the bodies: where a piece's face lies on a block's, the piece shows.
+    f.figureDraws.insert(f.figureDraws.end(), pieces.begin(), pieces.end());
 }
 
 void GlRenderer::planOpaque(Frame& f) {
@@ -428,7 +472,13 @@ void GlRenderer::planOpaque(Frame& f) {
         it->members.push_back(i);
     }
     std::vector<float> near, merged;
-    std::vector<size_t> shaded;
+    std::vector<size_t> shaded, run;
+    auto flush = [&](const Group& g, size_t first, Vec3 lo, Vec3 hi) {
+        opaqueDraws_.push_back(
+            {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi, {}});
+        if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run, g.color, g.rim);
+        run.clear();
+    };
     for (const Group& g : groups) {
         // First every instance no shadow reaches, in one draw without the shadow loop.
         size_t first = instances_.size();
@@ -451,18 +501,9 @@ void GlRenderer::planOpaque(Frame& f) {
         for (size_t i : shaded) {
             const Frame::Opaque& o = f.opaque[i];
             blobsNear(f, o.lo, o.hi, near);
-            std::vector<float> joined = merged;
-            for (size_t k = 0; k < near.size(); k += 4) {
-                bool have = false;
-                for (size_t m = 0; m < joined.size() && !have; m += 4)
-                    have = std::equal(near.begin() + long(k), near.begin() + long(k) + 4,
-                                      joined.begin() + long(m));
-                if (!have)
-                    joined.insert(joined.end(), near.begin() + long(k), near.begin() + long(k) + 4);
-            }
+            std::vector<float> joined = joinBlobs(merged, near);
             if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && instances_.size() > first) {
-                opaqueDraws_.push_back(
-                    {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi});
+                flush(g, first, lo, hi);
                 first = instances_.size();
                 joined = near;
                 lo = {1e30f, 1e30f, 1e30f};
@@ -472,10 +513,9 @@ void GlRenderer::planOpaque(Frame& f) {
             lo = {std::min(lo.x, o.lo.x), std::min(lo.y, o.lo.y), std::min(lo.z, o.lo.z)};
             hi = {std::max(hi.x, o.hi.x), std::max(hi.y, o.hi.y), std::max(hi.z, o.hi.z)};
             addInstance(o.model, g.color, g.rim);
+            run.push_back(i);
         }
-        if (instances_.size() > first)
-            opaqueDraws_.push_back(
-                {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi});
+        if (instances_.size() > first) flush(g, first, lo, hi);
         stats_.opaque += int(g.members.size());
     }
 }
@@ -577,36 +617,27 @@ void GlRenderer::uploadInstances() {
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 }
 
-void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
-    if (d.closed)
-        glEnable(GL_CULL_FACE);
-    else
-        glDisable(GL_CULL_FACE);
-    if (!f || d.blobs.empty() || !options_.shadowPatches) {
-        drawInstances(d, d.blobs.data(), GLint(d.blobs.size() / 4));
-        return;
-    }
-    // The whole surface without shadows, then again over the same depth inside the screen
-    // rectangles where the shadows can fall on it, with those shadows only: the shadow loop
-    // runs where it can change a pixel.
-    struct Patch {
-        int x0, y0, x1, y1;  // pixels, the far side exclusive
-        std::vector<float> blobs;
-    };
-    std::vector<Patch> patches;
+void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members,
+                             Color color, float rim) {
+    // The whole surface is drawn without shadows, then again over the same depth inside the
+    // screen rectangles where the shadows can fall on it, with those shadows only: the shadow
+    // loop runs where it can change a pixel. Each rectangle redraws only the instances its
+    // shadows reach; on the others the shadows change no pixel.
+    std::vector<Patch>& patches = d.patches;
+    patches.clear();
     for (size_t i = 0; i + 3 < d.blobs.size(); i += 4) {
         const float x = d.blobs[i], y = d.blobs[i + 1], z = d.blobs[i + 2], r = d.blobs[i + 3];
         // The shader's reach (the radius around it, from 4 below to 0.15 above) on this draw.
         const Vec3 lo{std::max(x - r, d.lo.x), std::max(y - 4.f, d.lo.y), std::max(z - r, d.lo.z)};
         const Vec3 hi{std::min(x + r, d.hi.x), std::min(y + 0.15f, d.hi.y),
                       std::min(z + r, d.hi.z)};
-        if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z || !f->boxInView(lo, hi)) continue;
-        Patch patch{0, 0, f->width, f->height, {x, y, z, r}};
+        if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z || !f.boxInView(lo, hi)) continue;
+        Patch patch{0, 0, f.width, f.height, {x, y, z, r}};
         float ax = 1e30f, ay = 1e30f, bx = -1e30f, by = -1e30f;
         bool whole = false;
         for (int c = 0; c < 8; ++c) {
             const Vec3 p{c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z};
-            const Mat4& m = f->viewProj;
+            const Mat4& m = f.viewProj;
             const float cw = m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3);
             if (cw < 1e-3f) {
                 whole = true;  // a corner at or behind the eye: no bounded rectangle
@@ -623,10 +654,10 @@ void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
             auto px = [](float ndc, int size) {
                 return std::clamp(ndc * 0.5f + 0.5f, -1.f, 2.f) * float(size);
             };
-            patch.x0 = std::max(0, int(std::floor(px(ax, f->width))) - 2);
-            patch.x1 = std::min(f->width, int(std::ceil(px(bx, f->width))) + 2);
-            patch.y0 = std::max(0, int(std::floor(px(ay, f->height))) - 2);
-            patch.y1 = std::min(f->height, int(std::ceil(px(by, f->height))) + 2);
+            patch.x0 = std::max(0, int(std::floor(px(ax, f.width))) - 2);
+            patch.x1 = std::min(f.width, int(std::ceil(px(bx, f.width))) + 2);
+            patch.y0 = std::max(0, int(std::floor(px(ay, f.height))) - 2);
+            patch.y1 = std::min(f.height, int(std::ceil(px(by, f.height))) + 2);
         }
         if (patch.x0 >= patch.x1 || patch.y0 >= patch.y1) continue;
         // Overlapping patches become one, until none overlap: a pixel is then drawn in at
@@ -649,17 +680,45 @@ void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
         }
         patches.push_back(std::move(patch));
     }
-    drawInstances(d, nullptr, 0);
-    if (patches.empty()) return;
+    for (Patch& p : patches) {
+        p.first = instances_.size();
+        for (size_t i : members) {
+            const Frame::Opaque& o = f.opaque[i];
+            bool reached = false;
+            for (size_t k = 0; k + 3 < p.blobs.size() && !reached; k += 4) {
+                const float x = p.blobs[k], y = p.blobs[k + 1], z = p.blobs[k + 2],
+                            r = p.blobs[k + 3];
+                reached = !(x + r < o.lo.x || x - r > o.hi.x || z + r < o.lo.z || z - r > o.hi.z ||
+                            y + 0.15f < o.lo.y || y - 4.f > o.hi.y);
+            }
+            if (reached) addInstance(o.model, color, rim);
+        }
+        p.count = instances_.size() - p.first;
+    }
+}
+
+void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
+    if (d.closed)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    if (!f || d.blobs.empty() || !options_.shadowPatches) {
+        drawInstances(d, d.first, d.count, d.blobs.data(), GLint(d.blobs.size() / 4));
+        return;
+    }
+    drawInstances(d, d.first, d.count, nullptr, 0);
+    if (d.patches.empty()) return;
     glEnable(GL_SCISSOR_TEST);
-    for (const Patch& p : patches) {
+    for (const Patch& p : d.patches) {
+        if (!p.count) continue;
         glScissor(p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0);
-        drawInstances(d, p.blobs.data(), GLint(p.blobs.size() / 4));
+        drawInstances(d, p.first, p.count, p.blobs.data(), GLint(p.blobs.size() / 4));
     }
     glDisable(GL_SCISSOR_TEST);
 }
 
-void GlRenderer::drawInstances(const LitDraw& d, const float* blobs, GLint count) {
+void GlRenderer::drawInstances(const LitDraw& d, size_t first, size_t instances, const float* blobs,
+                               GLint count) {
     if (count == 0) {
         useProgram(litBare_);
     } else {
@@ -670,7 +729,7 @@ void GlRenderer::drawInstances(const LitDraw& d, const float* blobs, GLint count
     glBindVertexArray(d.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     const auto stride = GLsizei(sizeof(Instance));
-    const size_t base = d.first * sizeof(Instance);
+    const size_t base = first * sizeof(Instance);
     for (GLuint col = 0; col < 4; ++col)
         glVertexAttribPointer(1 + col, 4, GL_FLOAT, GL_FALSE, stride,
                               (void*)(base + offsetof(Instance, model) + col * 4 * sizeof(float)));
@@ -679,9 +738,9 @@ void GlRenderer::drawInstances(const LitDraw& d, const float* blobs, GLint count
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride,
                           (void*)(base + offsetof(Instance, rim)));
     glDrawElementsInstanced(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr,
-                            GLsizei(d.count));
+                            GLsizei(instances));
     ++stats_.drawCalls;
-    stats_.triangles += uint64_t(d.mesh->count / 3) * d.count;
+    stats_.triangles += uint64_t(d.mesh->count / 3) * instances;
 }
 
 Camera* GlRenderer::beginFrame(Engine& engine, int width, int height) {
@@ -729,7 +788,9 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glUniformMatrix4fv(bareViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUniform3f(bareCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
     glUniform3f(bareLight_, kLight.x, kLight.y, kLight.z);
-    for (const LitDraw& d : f.figureDraws) drawLit(d, &f);
+    // Figures are small on screen: their shadows go in one pass rather than a second one
+    // over the patches, which would send the whole body again.
+    for (const LitDraw& d : f.figureDraws) drawLit(d);
     for (const LitDraw& d : opaqueDraws_) drawLit(d, &f);
 }
 

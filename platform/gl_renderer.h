@@ -84,12 +84,20 @@ class GlRenderer {
     };
     // One lit draw: `count` instances of a mesh from `first` on in the frame's instance buffer,
     // with the shadows that can fall on any of them.
+    // A screen rectangle where shadows can fall on a draw, with those shadows and the draw's
+    // instances they reach (`count` from `first` on in the instance buffer).
+    struct Patch {
+        int x0, y0, x1, y1;  // pixels, the far side exclusive
+        std::vector<float> blobs;
+        size_t first = 0, count = 0;
+    };
     struct LitDraw {
         GpuMesh* mesh;
         bool closed;
         size_t first, count;
         std::vector<float> blobs;
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};  // world bounds of the instances
+        std::vector<Patch> patches{};  // opaque draws carrying shadows, when patches are on
     };
     struct Frame;
 
@@ -111,10 +119,13 @@ class GlRenderer {
     // The shadows (x, y, z, radius each) that can fall within the world bounds lo..hi.
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
     size_t addInstance(const Mat4& model, const Color& color, float rim);
-    void planLit(GpuMesh* g, bool closed, size_t first, size_t count, std::vector<float> blobs);
+    // The patches of an opaque draw whose instances are `members` (into the frame's opaque).
+    void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members, Color color,
+                     float rim);
     // Opaque draws carrying shadows go through the patches of `f`; null draws them whole.
     void drawLit(const LitDraw& d, const Frame* f = nullptr);
-    void drawInstances(const LitDraw& d, const float* blobs, GLint blobCount);
+    void drawInstances(const LitDraw& d, size_t first, size_t count, const float* blobs,
+                       GLint blobCount);
     void addQuad(Vec3 centre, Vec3 halfX, Vec3 halfY, Color color);
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);
@@ -141,8 +152,6 @@ class GlRenderer {
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
     std::vector<Instance> instances_;           // this frame's, uploaded once
     std::vector<LitDraw> opaqueDraws_;
-    std::vector<std::shared_ptr<Mesh>> figureMeshes_;  // one per figure drawn, refilled each frame
-    size_t figuresDrawn_ = 0;
 };
 
 }  // namespace kr::platform

@@ -37,11 +37,12 @@ struct SeeThroughHud : Component {
         opacity.resize(groups.size(), 1.f);
         // Head and feet of every figure standing on the field, on screen.
         points.clear();
+        const Mat4 view = cam->viewMatrix();
         auto add = [&](SceneObject* o) {
             if (!o || !o->activeInHierarchy()) return;
+            const Vec3 at = o->position();
             for (float h : {0.1f, 1.0f, 1.9f}) {
-                Vec3 p =
-                    cam->worldToScreenPoint(o->position() + Vec3{0, h, 0}, engine().screenSize);
+                Vec3 p = cam->worldToScreenPoint(at + Vec3{0, h, 0}, engine().screenSize, view);
                 if (p.z > 0) points.push_back({p.x, p.y});
             }
         };

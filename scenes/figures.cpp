@@ -28,9 +28,7 @@ class HandPoint : public Component {
 
     void onFrame() override {
         if (!figure || !body) return;
-        Mat4 joints[kJointCount];
-        figure->jointMatrices(joints);
-        Vec3 hand = joints[RightLowerArm].transformPoint({0, -0.33f, 0.05f});
+        Vec3 hand = figure->jointMatrix(RightLowerArm).transformPoint({0, -0.33f, 0.05f});
         object().setPositionAndRotation(hand, body->rotation());
     }
 };

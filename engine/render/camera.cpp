@@ -27,7 +27,11 @@ Mat4 Camera::projectionMatrix(float aspect) const {
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen) const {
-    Vec3 eye = viewMatrix().transformPoint(world);
+    return worldToScreenPoint(world, screen, viewMatrix());
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view) const {
+    Vec3 eye = view.transformPoint(world);
     float depth = -eye.z;
     Mat4 proj = projectionMatrix(screen.y > 0 ? screen.x / screen.y : 1.f);
     float w = depth != 0 ? depth : 1e-6f;

@@ -27,6 +27,8 @@ class Camera : public Component {
     // World point to screen pixels (origin top left) for a screen of `screen` pixels; z is the
     // distance in front of the camera (negative behind it).
     Vec3 worldToScreenPoint(Vec3 world, Vec2 screen) const;
+    // The same with viewMatrix() taken once, for many points in one frame.
+    Vec3 worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view) const;
     // The ray from the camera through a screen point given in pixels, origin top left.
     Ray screenPointToRay(Vec2 point, Vec2 screen) const;
 };

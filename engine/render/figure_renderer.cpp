@@ -66,10 +66,28 @@ void FigureRenderer::jointMatrices(Mat4 out[kJointCount]) const {
     }
 }
 
+Mat4 FigureRenderer::jointMatrix(Joint j) const {
+    const Pose& p = pose();
+    Mat4 out = object().localToWorldMatrix() * Mat4::trs({}, Quat::identity(), Vec3::one() * scale);
+    if (j < 0 || j >= kJointCount) return out;
+    // Only the bones from the hips down to this joint, in the order jointMatrices takes them.
+    int chain[kJointCount];
+    int n = 0;
+    for (int k = j;; k = kBones[k].parent) {
+        chain[n++] = k;
+        if (k == Hips) break;
+    }
+    while (n > 0) {
+        const int k = chain[--n];
+        Vec3 offset = kBones[k].offset;
+        if (k == Hips) offset += p.rootOffset;
+        out = out * Mat4::trs(offset, p.joints[k], Vec3::one());
+    }
+    return out;
+}
+
 Vec3 FigureRenderer::jointPosition(Joint j) const {
-    Mat4 m[kJointCount];
-    jointMatrices(m);
-    return j >= 0 && j < kJointCount ? m[j].transformPoint({}) : object().position();
+    return j >= 0 && j < kJointCount ? jointMatrix(j).transformPoint({}) : object().position();
 }
 
 }  // namespace kr

@@ -51,6 +51,8 @@ class FigureRenderer : public RenderComponent {
     const Pose& pose() const;
     // Every joint's frame in world space for the current pose and placement.
     void jointMatrices(Mat4 out[kJointCount]) const;
+    // One joint's frame, the same as jointMatrices gives, from its own bones only.
+    Mat4 jointMatrix(Joint j) const;
     Vec3 jointPosition(Joint j) const;
 
     // The blocks the body is built of, each hanging on a joint.

@@ -99,4 +99,20 @@ TEST_F(FigureTest, CostumePiecesRideTheirJointInTheirOwnMaterial) {
     EXPECT_TRUE(f.hasOwnMaterial());
 }
 
+TEST_F(FigureTest, APieceOverABodyBlockShowsWhereTheirFacesMeet) {
+    // A shirt or helmet the shape of the block under it: on the shared faces the piece shows.
+    auto& o = addFigure(scene(), {1, 1, 1, 1}, {});
+    auto& f = *o.getComponent<FigureRenderer>();
+    const FigurePart& chest = FigureRenderer::bodyParts()[2];
+    ASSERT_FALSE(chest.round);
+    f.pieces.push_back({chest.joint, Mesh::box(), makeMaterial("Shirt", {0, 0, 1, 1}), chest.centre,
+                        chest.size, Quat::identity()});
+    draw();
+    Vec2 screen{float(kWidth), float(kHeight)};
+    Vec3 s = camera->worldToScreenPoint(f.jointPosition(chest.joint) + chest.centre, screen);
+    Rgba c = at(int(s.x), int(s.y));
+    EXPECT_GT(c.b, 100);
+    EXPECT_LT(c.r, 60);
+}
+
 }  // namespace
