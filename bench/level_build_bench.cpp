@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench/play_level.h"
 #include "core/settings_keys.h"
 #include "engine/scene/engine.h"
 #include "scenes/game_scenes.h"
@@ -17,14 +18,7 @@ namespace {
 struct Game {
     MemorySettingsStore store;
     std::unique_ptr<Engine> engine;
-    explicit Game(int level) {
-        store.setInt(keys::Level, level);
-        store.setInt(keys::NeedToShowGDPR, 1);
-        Services services;
-        services.settings = &store;
-        engine = std::make_unique<Engine>(services);
-        registerScenes(*engine);
-    }
+    explicit Game(int level) : engine(makeBenchEngine(store, level)) {}
 };
 
 }  // namespace

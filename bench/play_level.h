@@ -15,17 +15,23 @@ namespace kr {
 
 constexpr float kFrame = 1 / 60.f;
 
+// An engine with every scene registered, on a store at `level` with consent already given.
+inline std::unique_ptr<Engine> makeBenchEngine(MemorySettingsStore& store, int level) {
+    store.setInt(keys::Level, level);
+    store.setInt(keys::NeedToShowGDPR, 1);
+    Services services;
+    services.settings = &store;
+    auto engine = std::make_unique<Engine>(services);
+    registerScenes(*engine);
+    return engine;
+}
+
 struct PlayLevel {
     MemorySettingsStore store;
     std::unique_ptr<Engine> engine;
     GameManager* gm = nullptr;
     explicit PlayLevel(int level = 50, bool play = true) {
-        store.setInt(keys::Level, level);
-        store.setInt(keys::NeedToShowGDPR, 1);
-        Services services;
-        services.settings = &store;
-        engine = std::make_unique<Engine>(services);
-        registerScenes(*engine);
+        engine = makeBenchEngine(store, level);
         engine->openScene(kLevelScene);
         gm = engine->activeScene().mainCameraComponent<GameManager>();
         if (!play) {
