@@ -11,6 +11,10 @@ case "${1:-}" in
 esac
 scripts/install-deps.sh --web
 deps=${KICKRUN_DEPS_DIR:-}
+# The pinned archives beside the repository serve when no folder is named; fetch only without them.
+if [ -z "$deps" ] && [ -f ../shared/deps/README.md ]; then
+  deps=$(cd ../shared/deps && pwd)
+fi
 if [ -z "$deps" ]; then
   deps=build/web-deps
   scripts/web-deps.sh "$deps"
