@@ -129,6 +129,7 @@ void Scene::finishDestroy(SceneObject& o) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
         o.parent_ = nullptr;
+        o.forgetWorld();
     }
     removeObject(o);
 }
@@ -184,6 +185,10 @@ void Scene::transfer(SceneObject& root, Scene& dest) {
         }
         objects_.pop_back();
         owned->scene_ = &dest;
+        // Stamps count placements per scene: renumbered here so a move in the new scene
+        // always gives a newer stamp than any the object carried in.
+        owned->placement_ = dest.nextPlacementStamp();
+        owned->forgetWorld();
         owned->index_ = dest.objects_.size();
         dest.objects_.push_back(std::move(owned));
     }
