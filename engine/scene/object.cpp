@@ -18,6 +18,7 @@ void SceneObject::attach(std::unique_ptr<Component> c, uint8_t ticks) {
     comp.object_ = this;
     comp.ticks_ = ticks;
     components_.push_back(std::move(c));
+    scene_->structureChanged();
     scene_->engine().registerComponent(comp);
     if (!pendingBuild_) comp.reconcile();
 }

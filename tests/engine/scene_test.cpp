@@ -213,6 +213,46 @@ TEST_F(Fixture, DestroyingOneComponentKeepsTheObject) {
     EXPECT_EQ(scene().find("o"), &o);
 }
 
+// The scene keeps each type's matches between lookups: every way a component comes, goes or
+// hides must show in the next lookup, in object order.
+TEST_F(Fixture, FindingComponentsFollowsWhatComesAndGoes) {
+    auto names = [&](bool includeInactive = false) {
+        std::string out;
+        for (Probe* p : scene().findComponents<Probe>(includeInactive)) out += p->id;
+        return out;
+    };
+    auto& a = scene().createObject("a");
+    auto& b = scene().createObject("b");
+    probe(a, "1");
+    EXPECT_EQ(names(), "1");
+    probe(b, "2");
+    probe(a, "3");
+    EXPECT_EQ(names(), "132") << "a component added after a lookup";
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
+    auto& t = b.addComponent<Ticker>();
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 1u) << "each type kept apart";
+
+    b.setActive(false);
+    EXPECT_EQ(names(), "13");
+    EXPECT_EQ(names(true), "132");
+    b.setActive(true);
+
+    scene().destroy(*a.getComponent<Probe>());
+    EXPECT_EQ(names(), "132") << "a component destroy waits for the end of the step";
+    frames(1);
+    EXPECT_EQ(names(), "32");
+
+    auto& c = scene().createObject("c");
+    probe(c, "4");
+    a.destroy();
+    EXPECT_EQ(names(), "24") << "a dying object's components are gone at once";
+    frames(1);
+    EXPECT_EQ(names(), "42") << "the last object fills the gap, its component with it";
+    scene().destroy(t);
+    frames(1);
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
+}
+
 TEST_F(Fixture, PhysicsStepsFollowTheStepLength) {
     auto& o = scene().createObject("o");
     auto& t = o.addComponent<Ticker>();
