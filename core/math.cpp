@@ -137,7 +137,8 @@ float angleBetween(Quat a, Quat b) {
 }
 
 float wrapAngle(float degrees) {
-    float a = std::fmod(degrees, 360.f);
+    // fmod gives back any angle within one turn unchanged; only larger ones need it.
+    float a = degrees > -360.f && degrees < 360.f ? degrees : std::fmod(degrees, 360.f);
     if (a < 0) a += 360.f;
     if (a >= 360.f) a -= 360.f;
     return a;
@@ -174,13 +175,18 @@ Mat4 Mat4::perspective(float fovY, float aspect, float n, float f) {
 }
 
 Mat4 Mat4::operator*(const Mat4& o) const {
+    // Column by column, all four rows at once: each entry still sums its four products from
+    // zero in the same order, so the result is the same to the bit, and the compiler can do
+    // the rows side by side.
     Mat4 out;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            float v = 0;
-            for (int k = 0; k < 4; ++k) v += at(row, k) * o.at(k, col);
-            out.at(row, col) = v;
+    for (int col = 0; col < 4; ++col) {
+        float v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const float b = o.m[col * 4 + k];
+            for (int row = 0; row < 4; ++row) v[row] += m[k * 4 + row] * b;
         }
+        for (int row = 0; row < 4; ++row) out.m[col * 4 + row] = v[row];
+    }
     return out;
 }
 

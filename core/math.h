@@ -71,8 +71,11 @@ inline float length(Vec3 v) { return std::sqrt(dot(v, v)); }
 inline float distance(Vec3 a, Vec3 b) { return length(a - b); }
 // Vectors too short to have a direction normalise to zero instead of blowing up. Inline: every
 // ray and every joint takes one, and the call cost as much as the sum.
+// Most vectors handed in are unit already (length exactly 1): dividing by 1 changes no bit,
+// so it is skipped.
 inline Vec3 normalize(Vec3 v) {
     float len = length(v);
+    if (len == 1.f) return v;
     return len > 1e-5f ? v / len : Vec3{};
 }
 // Linear blend with t clamped to [0, 1].
@@ -93,6 +96,7 @@ inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.
 Quat inverse(Quat q);
 inline Quat normalize(Quat q) {
     float n = std::sqrt(dot(q, q));
+    if (n == 1.f) return q;  // as for vectors: already unit
     if (n < 1e-20f) return {};
     return {q.x / n, q.y / n, q.z / n, q.w / n};
 }
