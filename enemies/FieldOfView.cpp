@@ -166,7 +166,8 @@ void FieldOfView::findRaisedSectors(Vec3 foot) {
 }
 
 bool FieldOfView::castConeRay(Vec3 origin, Vec3 dir, float length, RaycastHit* hit, uint32_t mask) {
-    if (drawing_) return fan_->raycast(origin, dir, length, hit, mask);
+    // The cone is drawn from hit points: no normal wanted.
+    if (drawing_) return fan_->raycast(origin, dir, length, hit, mask, false);
     return scene().system<PhysicsWorld>().raycast(origin, dir, length, hit, mask);
 }
 
@@ -326,7 +327,8 @@ void FieldOfView::DrawFieldOfView() {
             m.indices[3 * j + 2] = uint32_t(j + 2);
         }
     }
-    m.recalculateNormals();
+    // Nothing draws the fan lit: its normals are worked out only if something reads them.
+    m.recalculateNormalsOnRead();
 }
 
 }  // namespace kr

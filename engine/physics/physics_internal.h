@@ -105,8 +105,9 @@ struct RayTester {
         return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
     }
     void test(ColliderRec& r, const btTransform& world);
-    // Fills `out` (if given) from the closest hit; false when nothing was hit.
-    bool report(Vec3 origin, Vec3 dir, RaycastHit* out) const;
+    // Fills `out` (if given) from the closest hit, its normal only when asked (it is left
+    // zero otherwise); false when nothing was hit.
+    bool report(Vec3 origin, Vec3 dir, RaycastHit* out, bool withNormal = true) const;
 };
 
 // Closest hit of a ray (unit `dir`) among the broadphase's objects; colliders that contain the

@@ -141,8 +141,8 @@ void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo,
     m.sort();
 }
 
-bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
-                     uint32_t layerMask) {
+bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                     bool withNormal) {
     Impl& m = *impl_;
     if (!m.world) return false;
     Vec3 d = normalize(dir);
@@ -169,7 +169,7 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
     } else {
         for (Candidate& c : m.candidates) consider(c);
     }
-    return tester.report(origin, d, hit);
+    return tester.report(origin, d, hit, withNormal);
 }
 
 void RayFan::clear() {

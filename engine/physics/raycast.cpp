@@ -159,12 +159,12 @@ void RayTester::test(ColliderRec& r, const btTransform& world) {
     normal = world.getBasis() * h.normal;
 }
 
-bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out) const {
+bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out, bool withNormal) const {
     if (!hit) return false;
     if (out) {
         out->distance = float(best);
         out->point = origin + dir * out->distance;
-        out->normal = normalize(fromBt(normal));
+        out->normal = withNormal ? normalize(fromBt(normal)) : Vec3{};
         out->collider = hit->collider;
     }
     return true;
