@@ -11,19 +11,6 @@ float angleBetween(Vec3 a, Vec3 b) {
     return std::acos(clamp(dot(a, b) / denom, -1.f, 1.f)) * kRadToDeg;
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = cross(u, v) * 2.f;
-    return v + t * q.w + cross(u, t);
-}
-
 Quat inverse(Quat q) {
     float n = dot(q, q);
     if (n < 1e-20f) return {};

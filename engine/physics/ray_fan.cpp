@@ -17,6 +17,11 @@ struct Candidate {
     ColliderRec* rec;
     btTransform world;
     btVector3 lo, hi;  // the shape's bounds, a little wider
+    RayShape shape;
+    btMatrix3x3 toLocal;  // the world basis transposed
+    // The last ray origin in the collider's frame: a fan's rays mostly share one.
+    btVector3 lastFrom, localFrom;
+    bool haveFrom = false;
 };
 
 // Whether the segment o + t d, t in [0, len], can meet the box; generous at the faces. `inv`
@@ -100,7 +105,7 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
 
     void add(ColliderRec& r, const btTransform& t) {
         if (r.trigger || !(layerBit(r.object->layer) & mask)) return;
-        Candidate c{&r, t, {}, {}};
+        Candidate c{&r, t, {}, {}, RayShape(r), t.getBasis().transpose(), {}, {}};
         r.shape->getAabb(t, c.lo, c.hi);
         // Wider by a hair, so rounding never drops a ray that grazes a face.
         const btVector3 pad = (c.hi - c.lo) * btScalar(1e-4) + btVector3(1e-4f, 1e-4f, 1e-4f);
@@ -160,8 +165,17 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
     for (int i = 0; i < 3; ++i)
         if (std::fabs(tester.dir[i]) >= 1e-12f) inv[i] = 1 / tester.dir[i];
     auto consider = [&](Candidate& c) {
-        if (segmentMeetsBox(tester.from, inv, tester.best, c.lo, c.hi))
-            tester.test(*c.rec, c.world);
+        if (!segmentMeetsBox(tester.from, inv, tester.best, c.lo, c.hi) || !tester.accepts(*c.rec))
+            return;
+        // As RayTester::test puts the ray into the collider's frame, the origin kept.
+        const btVector3& f = tester.from;
+        if (!c.haveFrom || c.lastFrom.x() != f.x() || c.lastFrom.y() != f.y() ||
+            c.lastFrom.z() != f.z()) {
+            c.lastFrom = f;
+            c.localFrom = c.toLocal * (f - c.world.getOrigin());
+            c.haveFrom = true;
+        }
+        tester.testLocal(*c.rec, c.world.getBasis(), c.shape, c.localFrom, c.toLocal * tester.dir);
     };
     if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
         for (uint32_t i : m.sectors[size_t(sectorOf(pseudoAngle(d.x, d.z)))])
