@@ -124,8 +124,17 @@ float angleBetween(Quat a, Quat b) {
 }
 
 float wrapAngle(float degrees) {
-    // fmod gives back any angle within one turn unchanged; only larger ones need it.
-    float a = degrees > -360.f && degrees < 360.f ? degrees : std::fmod(degrees, 360.f);
+    // fmod gives back any angle within one turn unchanged, and one to two turns less one turn,
+    // which is exact there; only larger angles need it. Checked on every float.
+    float a;
+    if (degrees > -360.f && degrees < 360.f)
+        a = degrees;
+    else if (degrees >= 360.f && degrees < 720.f)
+        a = degrees - 360.f;
+    else if (degrees > -720.f && degrees < -360.f)
+        a = degrees + 360.f;
+    else
+        a = std::fmod(degrees, 360.f);
     if (a < 0) a += 360.f;
     if (a >= 360.f) a -= 360.f;
     return a;

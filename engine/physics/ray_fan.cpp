@@ -1,6 +1,7 @@
 #include "engine/physics/ray_fan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -66,20 +67,33 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     uint32_t mask = 0;
     btVector3 lo, hi;
     std::vector<Candidate> candidates;
-    // With a hub: the candidates in each sector of directions around it.
+    // With a hub: the candidates in each sector of directions around it, one bit each in
+    // `words` words per sector, so a sector's candidates come out in the order gathered.
     bool hubbed = false;
     float hubX = 0, hubZ = 0;
-    std::vector<std::vector<uint32_t>> sectors;
+    size_t words = 0;
+    std::vector<uint64_t> sectorBits;
+
+    void mark(int sector, uint32_t i) {
+        sectorBits[size_t(sector) * words + i / 64] |= uint64_t(1) << (i % 64);
+    }
+    template <class F>
+    void forEachInSector(int sector, F&& f) {
+        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        for (size_t w = 0; w < words; ++w)
+            for (uint64_t bits = row[w]; bits; bits &= bits - 1)
+                f(candidates[w * 64 + size_t(std::countr_zero(bits))]);
+    }
 
     void sort() {
-        sectors.resize(kSectors);
-        for (auto& s : sectors) s.clear();
+        words = (candidates.size() + 63) / 64;
+        sectorBits.assign(size_t(kSectors) * words, 0);
         for (uint32_t i = 0; i < candidates.size(); ++i) {
             const Candidate& c = candidates[i];
             const float x0 = float(c.lo.x()) - hubX, x1 = float(c.hi.x()) - hubX;
             const float z0 = float(c.lo.z()) - hubZ, z1 = float(c.hi.z()) - hubZ;
             if (x0 <= 0 && x1 >= 0 && z0 <= 0 && z1 >= 0) {  // around the hub: every direction
-                for (auto& s : sectors) s.push_back(i);
+                for (int k = 0; k < kSectors; ++k) mark(k, i);
                 continue;
             }
             // The footprint's corners; the directions that meet it are the arc between them
@@ -99,7 +113,7 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
             const int first = int(std::floor(from * (kSectors / 4.f)));
             const int last = int(std::floor(to * (kSectors / 4.f)));
             for (int k = first; k <= last && k < first + kSectors; ++k)
-                sectors[size_t((k % kSectors + kSectors) % kSectors)].push_back(i);
+                mark((k % kSectors + kSectors) % kSectors, i);
         }
     }
 
@@ -178,8 +192,7 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
         tester.testLocal(*c.rec, c.world.getBasis(), c.shape, c.localFrom, c.toLocal * tester.dir);
     };
     if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
-        for (uint32_t i : m.sectors[size_t(sectorOf(pseudoAngle(d.x, d.z)))])
-            consider(m.candidates[i]);
+        m.forEachInSector(sectorOf(pseudoAngle(d.x, d.z)), consider);
     } else {
         for (Candidate& c : m.candidates) consider(c);
     }
