@@ -46,6 +46,7 @@ constexpr float kAimCatchUp = 1.0f;            // 1/s: share of the angle to the
 constexpr float kLeadWanted = 70 * kDegToRad;  // lead kept ahead of its aim, well off the cone
 constexpr float kLeadGain = 1.0f;              // how hard a lead short of that is made up
 constexpr float kLeadSafe = 10 * kDegToRad;    // lead beyond the cone's edge before closing in
+constexpr float kBoldSlant = 0.3f;    // share of the sideways run a bold pilot turns inwards
 constexpr float kSpiralMinIn = 0.3f;  // share of the speed always inwards once off the cone
 constexpr float kRimMargin = 0.5f;    // beyond its cone's reach by this, no lead is needed
 // Its gun starts only with the hero dead ahead or anywhere on its left: circle by its right
@@ -62,6 +63,7 @@ constexpr float kRetargetJump = 1.5f;  // a target that moved this far is anothe
 constexpr float kBoldAfter = 5, kBoldRamp = 5;
 // So does a long time without a kill, whatever the target.
 constexpr float kDareAfter = 12, kDareRamp = 8;
+constexpr float kRushAfter = 22;  // then a rush, before the attempt counts as stuck
 
 // The way to another floor: points along the shared edge tried in turn, and how long one
 // may go without headway.
@@ -562,6 +564,11 @@ void Pilot::dareAfterNoKill(const Sight& s, Plan& p) {
     standing_ = int(s.enemies.size());
     noKill_ += engine_.time.frameTime();
     p.bold = std::max(p.bold, clamp((noKill_ - kDareAfter) / kDareRamp, 0.f, 1.f));
+    // Longer still: straight at the target on the same floor, come what may.
+    if (noKill_ > kRushAfter && p.sameFloor) {
+        p.commit = true;
+        p.want = unit(p.target->pos - s.hero);
+    }
 }
 
 // An alerted enemy turns after the hero with a lag: a hero circling it keeps ahead of its aim
@@ -606,10 +613,11 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
             around = std::min(around, kHeroSpeed * std::sqrt(1 - kSpiralMinIn * kSpiralMinIn));
         float in = std::sqrt(std::max(0.f, kHeroSpeed * kHeroSpeed - around * around));
         in += push_ * kHeroSpeed;
-        // Inside its aim (or nearly), first out sideways: closing in there meets its shots.
+        // Inside its aim (or nearly), first out sideways: closing in there meets its shots. A
+        // bold pilot goes in at a slant all the same.
         if (lead < half + kLeadSafe) {
-            around = kHeroSpeed;
-            in = 0;
+            around = kHeroSpeed * (1 - kBoldSlant * p.bold);
+            in = std::sqrt(kHeroSpeed * kHeroSpeed - around * around);
         }
         Vec2 radial = unit(t.pos - s.hero);
         Vec2 tangent{-radial.y, radial.x};
