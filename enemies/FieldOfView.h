@@ -91,6 +91,7 @@ class FieldOfView : public Component {
         float yaw, halfWidth;   // degrees
         float nearDst, farDst;  // the stretch of the ray the piece can lie on
         const void* piece;      // the piece's cached shape (see FieldOfView.cpp)
+        Vec3 topInBox;          // a box piece: the high ray's origin in the box's frame
     };
     std::vector<RaisedSector> raisedSectors_;
     std::vector<Vec3> points_;  // reused by every rebuild
