@@ -176,4 +176,22 @@ class SceneObject {
     bool pendingBuild_ = false;  // hooks wait until the template or scene is built
 };
 
+// A component of an object, looked up once for code that asks every frame: an object's first
+// live match stays its first until it is destroyed (components come after those there).
+template <class T>
+class CachedComponent {
+  public:
+    T* get(const SceneObject& o) {
+        T* c = ref_.get();
+        if (!c || c->destroyed() || &c->object() != &o) {
+            c = o.getComponent<T>();
+            ref_ = c;
+        }
+        return c;
+    }
+
+  private:
+    Ref<T> ref_;
+};
+
 }  // namespace kr
