@@ -11,19 +11,6 @@ float angleBetween(Vec3 a, Vec3 b) {
     return std::acos(clamp(dot(a, b) / denom, -1.f, 1.f)) * kRadToDeg;
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = cross(u, v) * 2.f;
-    return v + t * q.w + cross(u, t);
-}
-
 Quat inverse(Quat q) {
     float n = dot(q, q);
     if (n < 1e-20f) return {};
@@ -137,7 +124,17 @@ float angleBetween(Quat a, Quat b) {
 }
 
 float wrapAngle(float degrees) {
-    float a = std::fmod(degrees, 360.f);
+    // fmod gives back any angle within one turn unchanged, and one to two turns less one turn,
+    // which is exact there; only larger angles need it. Checked on every float.
+    float a;
+    if (degrees > -360.f && degrees < 360.f)
+        a = degrees;
+    else if (degrees >= 360.f && degrees < 720.f)
+        a = degrees - 360.f;
+    else if (degrees > -720.f && degrees < -360.f)
+        a = degrees + 360.f;
+    else
+        a = std::fmod(degrees, 360.f);
     if (a < 0) a += 360.f;
     if (a >= 360.f) a -= 360.f;
     return a;
@@ -174,13 +171,18 @@ Mat4 Mat4::perspective(float fovY, float aspect, float n, float f) {
 }
 
 Mat4 Mat4::operator*(const Mat4& o) const {
+    // Column by column, all four rows at once: each entry still sums its four products from
+    // zero in the same order, so the result is the same to the bit, and the compiler can do
+    // the rows side by side.
     Mat4 out;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            float v = 0;
-            for (int k = 0; k < 4; ++k) v += at(row, k) * o.at(k, col);
-            out.at(row, col) = v;
+    for (int col = 0; col < 4; ++col) {
+        float v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const float b = o.m[col * 4 + k];
+            for (int row = 0; row < 4; ++row) v[row] += m[k * 4 + row] * b;
         }
+        for (int row = 0; row < 4; ++row) out.m[col * 4 + row] = v[row];
+    }
     return out;
 }
 

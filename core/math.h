@@ -71,8 +71,11 @@ inline float length(Vec3 v) { return std::sqrt(dot(v, v)); }
 inline float distance(Vec3 a, Vec3 b) { return length(a - b); }
 // Vectors too short to have a direction normalise to zero instead of blowing up. Inline: every
 // ray and every joint takes one, and the call cost as much as the sum.
+// Most vectors handed in are unit already (length exactly 1): dividing by 1 changes no bit,
+// so it is skipped.
 inline Vec3 normalize(Vec3 v) {
     float len = length(v);
+    if (len == 1.f) return v;
     return len > 1e-5f ? v / len : Vec3{};
 }
 // Linear blend with t clamped to [0, 1].
@@ -87,12 +90,23 @@ struct Quat {
     static constexpr Quat identity() { return {}; }
     bool operator==(const Quat&) const = default;
 };
-Quat operator*(Quat a, Quat b);
-Vec3 operator*(Quat q, Vec3 v);
+// Inline, as normalize: every placement, joint and turned ray goes through them.
+inline Quat operator*(Quat a, Quat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+inline Vec3 operator*(Quat q, Vec3 v) {
+    Vec3 u{q.x, q.y, q.z};
+    Vec3 t = cross(u, v) * 2.f;
+    return v + t * q.w + cross(u, t);
+}
 inline float dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 Quat inverse(Quat q);
 inline Quat normalize(Quat q) {
     float n = std::sqrt(dot(q, q));
+    if (n == 1.f) return q;  // as for vectors: already unit
     if (n < 1e-20f) return {};
     return {q.x / n, q.y / n, q.z / n, q.w / n};
 }

@@ -79,9 +79,14 @@ class ParkourSightBlockers : public SceneSystem {
     std::vector<Piece> pieces_;
 };
 
-// Distance along a ray to an oriented box, within [0, maxDst]; false on a miss.
-bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 origin, Vec3 dir, float maxDst, float* dst) {
-    const Vec3 o = p.toLocal * (origin - p.centre);
+// The box frame of a piece, where rayBox takes its origin.
+Vec3 inBox(const ParkourSightBlockers::Piece& p, Vec3 point) {
+    return p.toLocal * (point - p.centre);
+}
+
+// Distance along a ray to an oriented box, within [0, maxDst]; false on a miss. The origin `o`
+// is in the box's frame (inBox), the direction in the world's.
+bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 o, Vec3 dir, float maxDst, float* dst) {
     const Vec3 d = p.toLocal * dir;
     float enter = 0, leave = maxDst;
     const float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z},
@@ -107,7 +112,7 @@ bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 origin, Vec3 dir, float m
 FieldOfView::FieldOfView() = default;
 FieldOfView::~FieldOfView() = default;
 
-EnemyManager* FieldOfView::enemy() const { return object().getComponent<EnemyManager>(); }
+EnemyManager* FieldOfView::enemy() const { return enemy_.get(object()); }
 
 void FieldOfView::onActivate() {
     if (!canIndicateRangeEnemy) return;
@@ -157,16 +162,19 @@ void FieldOfView::findRaisedSectors(Vec3 foot) {
         // The piece's footprint circle as seen from the roots, a degree wider for the rays
         // that graze it.
         const float d = std::sqrt(d2);
+        // Every high ray of the cone starts at the same point: put it into the box once.
+        const Vec3 top = p.box ? inBox(p, foot + Vec3(0, kSightHigh, 0)) : Vec3{};
         if (d2 <= r2)
-            raisedSectors_.push_back({0, 180.f, 0, d + r, &p});
+            raisedSectors_.push_back({0, 180.f, 0, d + r, &p, top});
         else
             raisedSectors_.push_back({std::atan2(dx, dz) * kRadToDeg,
-                                      std::asin(r / d) * kRadToDeg + 1.f, d - r, d + r, &p});
+                                      std::asin(r / d) * kRadToDeg + 1.f, d - r, d + r, &p, top});
     }
 }
 
 bool FieldOfView::castConeRay(Vec3 origin, Vec3 dir, float length, RaycastHit* hit, uint32_t mask) {
-    if (drawing_) return fan_->raycast(origin, dir, length, hit, mask);
+    // The cone is drawn from hit points: no normal wanted.
+    if (drawing_) return fan_->raycast(origin, dir, length, hit, mask, false);
     return scene().system<PhysicsWorld>().raycast(origin, dir, length, hit, mask);
 }
 
@@ -183,7 +191,7 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
         float dst = 0;
         RaycastHit up;
         if (p.box) {
-            if (!rayBox(p, top, dir, best, &dst)) continue;
+            if (!rayBox(p, s.topInBox, dir, best, &dst)) continue;
             up.point = top + dir * dst;
             up.distance = dst;
             up.collider = p.collider.get();
@@ -326,7 +334,8 @@ void FieldOfView::DrawFieldOfView() {
             m.indices[3 * j + 2] = uint32_t(j + 2);
         }
     }
-    m.recalculateNormals();
+    // Nothing draws the fan lit: its normals are worked out only if something reads them.
+    m.recalculateNormalsOnRead();
 }
 
 }  // namespace kr

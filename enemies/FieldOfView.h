@@ -84,6 +84,7 @@ class FieldOfView : public Component {
     // low ray passes under; only there the high ray is cast.
     void findRaisedSectors(Vec3 foot);
 
+    mutable CachedComponent<EnemyManager> enemy_;  // asked every physics step
     Vec3 drawOrigin_;
     bool drawing_ = false;
     std::unique_ptr<RayFan> fan_;
@@ -91,6 +92,7 @@ class FieldOfView : public Component {
         float yaw, halfWidth;   // degrees
         float nearDst, farDst;  // the stretch of the ray the piece can lie on
         const void* piece;      // the piece's cached shape (see FieldOfView.cpp)
+        Vec3 topInBox;          // a box piece: the high ray's origin in the box's frame
     };
     std::vector<RaisedSector> raisedSectors_;
     std::vector<Vec3> points_;  // reused by every rebuild

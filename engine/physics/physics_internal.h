@@ -87,6 +87,16 @@ void forEachCollider(const btBroadphaseProxy* proxy, F&& f) {
     }
 }
 
+// What the exact ray test needs of a collider's shape, read from Bullet's shape once.
+struct RayShape {
+    explicit RayShape(const ColliderRec& r);
+    ColliderShape kind;
+    btVector3 half{0, 0, 0};  // box: half extents, margin included
+    btScalar radius = 0;      // sphere, capsule
+    btScalar halfHeight = 0;  // capsule: half the length of its axis between the caps
+    int up = 1;               // capsule: its axis
+};
+
 // The exact test of one ray against candidate colliders, shared by single rays and fans so both
 // give the same hit: the closest accepted shape, colliders containing the origin skipped.
 struct RayTester {
@@ -105,8 +115,13 @@ struct RayTester {
         return (layerBit(r.object->layer) & mask) && (triggers || !r.trigger);
     }
     void test(ColliderRec& r, const btTransform& world);
-    // Fills `out` (if given) from the closest hit; false when nothing was hit.
-    bool report(Vec3 origin, Vec3 dir, RaycastHit* out) const;
+    // The same with the ray already in the collider's frame: `o` = world.invXform(from), `d` =
+    // the world basis transposed times dir, `basis` the world basis.
+    void testLocal(ColliderRec& r, const btMatrix3x3& basis, const RayShape& shape,
+                   const btVector3& o, const btVector3& d);
+    // Fills `out` (if given) from the closest hit, its normal only when asked (it is left
+    // zero otherwise); false when nothing was hit.
+    bool report(Vec3 origin, Vec3 dir, RaycastHit* out, bool withNormal = true) const;
 };
 
 // Closest hit of a ray (unit `dir`) among the broadphase's objects; colliders that contain the

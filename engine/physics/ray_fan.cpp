@@ -1,6 +1,7 @@
 #include "engine/physics/ray_fan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Candidate {
     ColliderRec* rec;
     btTransform world;
     btVector3 lo, hi;  // the shape's bounds, a little wider
+    RayShape shape;
+    btMatrix3x3 toLocal;  // the world basis transposed
+    // The last ray origin in the collider's frame: a fan's rays mostly share one.
+    btVector3 lastFrom, localFrom;
+    bool haveFrom = false;
 };
 
 // Whether the segment o + t d, t in [0, len], can meet the box; generous at the faces. `inv`
@@ -61,20 +67,33 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     uint32_t mask = 0;
     btVector3 lo, hi;
     std::vector<Candidate> candidates;
-    // With a hub: the candidates in each sector of directions around it.
+    // With a hub: the candidates in each sector of directions around it, one bit each in
+    // `words` words per sector, so a sector's candidates come out in the order gathered.
     bool hubbed = false;
     float hubX = 0, hubZ = 0;
-    std::vector<std::vector<uint32_t>> sectors;
+    size_t words = 0;
+    std::vector<uint64_t> sectorBits;
+
+    void mark(int sector, uint32_t i) {
+        sectorBits[size_t(sector) * words + i / 64] |= uint64_t(1) << (i % 64);
+    }
+    template <class F>
+    void forEachInSector(int sector, F&& f) {
+        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        for (size_t w = 0; w < words; ++w)
+            for (uint64_t bits = row[w]; bits; bits &= bits - 1)
+                f(candidates[w * 64 + size_t(std::countr_zero(bits))]);
+    }
 
     void sort() {
-        sectors.resize(kSectors);
-        for (auto& s : sectors) s.clear();
+        words = (candidates.size() + 63) / 64;
+        sectorBits.assign(size_t(kSectors) * words, 0);
         for (uint32_t i = 0; i < candidates.size(); ++i) {
             const Candidate& c = candidates[i];
             const float x0 = float(c.lo.x()) - hubX, x1 = float(c.hi.x()) - hubX;
             const float z0 = float(c.lo.z()) - hubZ, z1 = float(c.hi.z()) - hubZ;
             if (x0 <= 0 && x1 >= 0 && z0 <= 0 && z1 >= 0) {  // around the hub: every direction
-                for (auto& s : sectors) s.push_back(i);
+                for (int k = 0; k < kSectors; ++k) mark(k, i);
                 continue;
             }
             // The footprint's corners; the directions that meet it are the arc between them
@@ -94,13 +113,13 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
             const int first = int(std::floor(from * (kSectors / 4.f)));
             const int last = int(std::floor(to * (kSectors / 4.f)));
             for (int k = first; k <= last && k < first + kSectors; ++k)
-                sectors[size_t((k % kSectors + kSectors) % kSectors)].push_back(i);
+                mark((k % kSectors + kSectors) % kSectors, i);
         }
     }
 
     void add(ColliderRec& r, const btTransform& t) {
         if (r.trigger || !(layerBit(r.object->layer) & mask)) return;
-        Candidate c{&r, t, {}, {}};
+        Candidate c{&r, t, {}, {}, RayShape(r), t.getBasis().transpose(), {}, {}};
         r.shape->getAabb(t, c.lo, c.hi);
         // Wider by a hair, so rounding never drops a ray that grazes a face.
         const btVector3 pad = (c.hi - c.lo) * btScalar(1e-4) + btVector3(1e-4f, 1e-4f, 1e-4f);
@@ -141,8 +160,8 @@ void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo,
     m.sort();
 }
 
-bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
-                     uint32_t layerMask) {
+bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                     bool withNormal) {
     Impl& m = *impl_;
     if (!m.world) return false;
     Vec3 d = normalize(dir);
@@ -160,16 +179,24 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit,
     for (int i = 0; i < 3; ++i)
         if (std::fabs(tester.dir[i]) >= 1e-12f) inv[i] = 1 / tester.dir[i];
     auto consider = [&](Candidate& c) {
-        if (segmentMeetsBox(tester.from, inv, tester.best, c.lo, c.hi))
-            tester.test(*c.rec, c.world);
+        if (!segmentMeetsBox(tester.from, inv, tester.best, c.lo, c.hi) || !tester.accepts(*c.rec))
+            return;
+        // As RayTester::test puts the ray into the collider's frame, the origin kept.
+        const btVector3& f = tester.from;
+        if (!c.haveFrom || c.lastFrom.x() != f.x() || c.lastFrom.y() != f.y() ||
+            c.lastFrom.z() != f.z()) {
+            c.lastFrom = f;
+            c.localFrom = c.toLocal * (f - c.world.getOrigin());
+            c.haveFrom = true;
+        }
+        tester.testLocal(*c.rec, c.world.getBasis(), c.shape, c.localFrom, c.toLocal * tester.dir);
     };
     if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
-        for (uint32_t i : m.sectors[size_t(sectorOf(pseudoAngle(d.x, d.z)))])
-            consider(m.candidates[i]);
+        m.forEachInSector(sectorOf(pseudoAngle(d.x, d.z)), consider);
     } else {
         for (Candidate& c : m.candidates) consider(c);
     }
-    return tester.report(origin, d, hit);
+    return tester.report(origin, d, hit, withNormal);
 }
 
 void RayFan::clear() {

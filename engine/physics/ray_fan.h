@@ -25,7 +25,10 @@ class RayFan {
                       uint32_t layerMask);
     // Closest solid hit on `layerMask`, as PhysicsWorld::raycast. A ray that leaves the box, a
     // mask outside the gathered one, or a scene moved since the gathering goes to the world.
-    bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask);
+    // Without `withNormal` the hit's normal is left zero: callers after the point alone skip
+    // its cost.
+    bool raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, uint32_t layerMask,
+                 bool withNormal = true);
     // Forgets the candidates (they point into the world's records).
     void clear();
     size_t candidateCount() const;

@@ -106,24 +106,16 @@ bool rayCapsule(int up, btScalar half, btScalar r, const btVector3& o, const btV
     return found;
 }
 
-bool rayShape(const ColliderRec& r, const btTransform& world, const btVector3& from,
-              const btVector3& dir, btScalar maxT, ShapeHit& out) {
-    btVector3 o = world.invXform(from);
-    btVector3 d = world.getBasis().transpose() * dir;
-    const btCollisionShape* s = r.shape.get();
-    switch (r.desc.shape) {
+bool rayLocal(const RayShape& s, const btVector3& o, const btVector3& d, btScalar maxT,
+              ShapeHit& out) {
+    switch (s.kind) {
         case ColliderShape::Box:
-            return rayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), o, d, maxT,
-                          out);
-        case ColliderShape::Sphere: {
-            btScalar rad = static_cast<const btSphereShape*>(s)->getRadius();
-            if (o.length2() <= rad * rad) return false;
-            return raySphere(btVector3(0, 0, 0), rad, o, d, maxT, out);
-        }
-        case ColliderShape::Capsule: {
-            auto* c = static_cast<const btCapsuleShape*>(s);
-            return rayCapsule(c->getUpAxis(), c->getHalfHeight(), c->getRadius(), o, d, maxT, out);
-        }
+            return rayBox(s.half, o, d, maxT, out);
+        case ColliderShape::Sphere:
+            if (o.length2() <= s.radius * s.radius) return false;
+            return raySphere(btVector3(0, 0, 0), s.radius, o, d, maxT, out);
+        case ColliderShape::Capsule:
+            return rayCapsule(s.up, s.halfHeight, s.radius, o, d, maxT, out);
     }
     return false;
 }
@@ -148,23 +140,48 @@ struct RayQuery : btBroadphaseRayCallback {
 
 }  // namespace
 
+RayShape::RayShape(const ColliderRec& r) : kind(r.desc.shape) {
+    const btCollisionShape* s = r.shape.get();
+    switch (kind) {
+        case ColliderShape::Box:
+            half = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+            break;
+        case ColliderShape::Sphere:
+            radius = static_cast<const btSphereShape*>(s)->getRadius();
+            break;
+        case ColliderShape::Capsule: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            up = c->getUpAxis();
+            halfHeight = c->getHalfHeight();
+            radius = c->getRadius();
+            break;
+        }
+    }
+}
+
 void RayTester::test(ColliderRec& r, const btTransform& world) {
     if (!accepts(r)) return;
+    testLocal(r, world.getBasis(), RayShape(r), world.invXform(from),
+              world.getBasis().transpose() * dir);
+}
+
+void RayTester::testLocal(ColliderRec& r, const btMatrix3x3& basis, const RayShape& shape,
+                          const btVector3& o, const btVector3& d) {
     ShapeHit h;
-    if (!rayShape(r, world, from, dir, best, h)) return;
+    if (!rayLocal(shape, o, d, best, h)) return;
     // At the same distance the lower serial wins, whatever order the candidates come in.
     if (hit && h.t == best && hit->collider->serial() < r.collider->serial()) return;
     best = h.t;
     hit = &r;
-    normal = world.getBasis() * h.normal;
+    normal = basis * h.normal;
 }
 
-bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out) const {
+bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out, bool withNormal) const {
     if (!hit) return false;
     if (out) {
         out->distance = float(best);
         out->point = origin + dir * out->distance;
-        out->normal = normalize(fromBt(normal));
+        out->normal = withNormal ? normalize(fromBt(normal)) : Vec3{};
         out->collider = hit->collider;
     }
     return true;

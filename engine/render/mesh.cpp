@@ -12,7 +12,10 @@ void Mesh::clear() {
     markChanged();
 }
 
-void Mesh::recalculateNormals() {
+namespace {
+
+void areaWeightedNormals(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
+                         std::vector<Vec3>& normals) {
     normals.assign(vertices.size(), Vec3{});
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
@@ -23,6 +26,26 @@ void Mesh::recalculateNormals() {
         normals[c] += n;
     }
     for (auto& n : normals) n = normalize(n);
+}
+
+}  // namespace
+
+void MeshNormals::settle() const {
+    if (!pending_) return;
+    const Mesh& m = *pending_;
+    pending_ = nullptr;
+    areaWeightedNormals(m.vertices, m.indices, values_);
+}
+
+void Mesh::recalculateNormals() {
+    areaWeightedNormals(vertices, indices, normals.values_);
+    normals.pending_ = nullptr;
+    markChanged();
+}
+
+void Mesh::recalculateNormalsOnRead() {
+    normals.values_.clear();
+    normals.pending_ = this;
     markChanged();
 }
 

@@ -18,6 +18,7 @@ void SceneObject::attach(std::unique_ptr<Component> c, uint8_t ticks) {
     comp.object_ = this;
     comp.ticks_ = ticks;
     components_.push_back(std::move(c));
+    scene_->structureChanged();
     scene_->engine().registerComponent(comp);
     if (!pendingBuild_) comp.reconcile();
 }
@@ -111,21 +112,46 @@ void SceneObject::setLocalScale(Vec3 s) {
     markPlacement();
 }
 
-Mat4 SceneObject::localToWorldMatrix() const {
-    Mat4 m = Mat4::trs(localPos_, localRot_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+bool SceneObject::worldHas(WorldPart part) const {
+    const uint64_t stamp = placementStamp();
+    if (stamp != worldStamp_) {
+        worldStamp_ = stamp;
+        worldParts_ = 0;
+    }
+    if (worldParts_ & part) return true;
+    worldParts_ |= part;  // the caller fills it in now
+    return false;
 }
 
+const Mat4& SceneObject::worldMatrix() const {
+    if (!worldHas(WorldMatrix)) {
+        Mat4 m = Mat4::trs(localPos_, localRot_, localScale_);
+        worldMatrix_ = parent_ ? parent_->worldMatrix() * m : m;
+    }
+    return worldMatrix_;
+}
+
+const Mat4& SceneObject::worldInverse() const {
+    if (!worldHas(WorldInverse)) worldInverse_ = worldMatrix().inverse();
+    return worldInverse_;
+}
+
+Mat4 SceneObject::localToWorldMatrix() const { return worldMatrix(); }
+
 Vec3 SceneObject::position() const {
-    return parent_ ? parent_->localToWorldMatrix().transformPoint(localPos_) : localPos_;
+    return parent_ ? parent_->worldMatrix().transformPoint(localPos_) : localPos_;
 }
 
 Quat SceneObject::rotation() const {
-    return parent_ ? normalize(parent_->rotation() * localRot_) : localRot_;
+    if (!parent_) return localRot_;
+    if (!worldHas(WorldRotation)) worldRotation_ = normalize(parent_->rotation() * localRot_);
+    return worldRotation_;
 }
 
 Vec3 SceneObject::lossyScale() const {
-    return parent_ ? kr::scale(parent_->lossyScale(), localScale_) : localScale_;
+    if (!parent_) return localScale_;
+    if (!worldHas(WorldScale)) worldScale_ = kr::scale(parent_->lossyScale(), localScale_);
+    return worldScale_;
 }
 
 void SceneObject::setPosition(Vec3 p) { setLocalPosition(parent_ ? parent_->worldToLocal(p) : p); }
@@ -139,11 +165,9 @@ void SceneObject::setPositionAndRotation(Vec3 p, Quat q) {
     setRotation(q);
 }
 
-Vec3 SceneObject::worldToLocal(Vec3 p) const {
-    return localToWorldMatrix().inverse().transformPoint(p);
-}
+Vec3 SceneObject::worldToLocal(Vec3 p) const { return worldInverse().transformPoint(p); }
 
-Vec3 SceneObject::localToWorld(Vec3 p) const { return localToWorldMatrix().transformPoint(p); }
+Vec3 SceneObject::localToWorld(Vec3 p) const { return worldMatrix().transformPoint(p); }
 
 void SceneObject::rotate(Vec3 e) { setLocalRotation(localRot_ * fromEuler(e)); }
 

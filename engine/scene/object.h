@@ -134,6 +134,18 @@ class SceneObject {
     void attach(std::unique_ptr<Component> c, uint8_t ticks);
     void refreshHierarchy();
     void markPlacement();
+    // The world placement is read far more often than it is set: each part is kept until the
+    // placement stamp (this object's or a parent's) changes, computed as it always was.
+    enum WorldPart : uint8_t {
+        WorldMatrix = 1,
+        WorldInverse = 2,
+        WorldRotation = 4,
+        WorldScale = 8
+    };
+    bool worldHas(WorldPart part) const;
+    const Mat4& worldMatrix() const;
+    const Mat4& worldInverse() const;
+    void forgetWorld() const { worldParts_ = 0; }
     template <class T>
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
@@ -146,17 +158,40 @@ class SceneObject {
     Scene* scene_;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     SceneObject* parent_ = nullptr;
+    uint64_t placement_ = 0;  // beside parent_: placementStamp walks both up the chain
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPos_;
     Quat localRot_;
     Vec3 localScale_ = Vec3::one();
-    uint64_t placement_ = 0;
+    mutable uint64_t worldStamp_ = 0;  // the placement stamp the kept parts belong to
+    mutable Mat4 worldMatrix_, worldInverse_;
+    mutable Quat worldRotation_;
+    mutable Vec3 worldScale_;
+    mutable uint8_t worldParts_ = 0;
     size_t index_ = 0;  // slot in the scene's object list
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool dying_ = false;
     bool pendingBuild_ = false;  // hooks wait until the template or scene is built
+};
+
+// A component of an object, looked up once for code that asks every frame: an object's first
+// live match stays its first until it is destroyed (components come after those there).
+template <class T>
+class CachedComponent {
+  public:
+    T* get(const SceneObject& o) {
+        T* c = ref_.get();
+        if (!c || c->destroyed() || &c->object() != &o) {
+            c = o.getComponent<T>();
+            ref_ = c;
+        }
+        return c;
+    }
+
+  private:
+    Ref<T> ref_;
 };
 
 }  // namespace kr

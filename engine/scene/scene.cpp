@@ -99,6 +99,7 @@ void Scene::flushDestroys() {
             list.erase(std::remove_if(list.begin(), list.end(),
                                       [c](const auto& p) { return p.get() == c; }),
                        list.end());
+            structureChanged();
         }
         auto objs = std::move(pendingDestroy_);
         pendingDestroy_.clear();
@@ -129,6 +130,7 @@ void Scene::finishDestroy(SceneObject& o) {
         auto& sib = o.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
         o.parent_ = nullptr;
+        o.forgetWorld();
     }
     removeObject(o);
 }
@@ -136,12 +138,24 @@ void Scene::finishDestroy(SceneObject& o) {
 void Scene::removeObject(SceneObject& o) {
     size_t i = o.index_;
     if (i >= objects_.size() || objects_[i].get() != &o) return;
+    structureChanged();
     std::unique_ptr<SceneObject> gone = std::move(objects_[i]);
     if (i + 1 != objects_.size()) {
         objects_[i] = std::move(objects_.back());
         objects_[i]->index_ = i;
     }
     objects_.pop_back();
+}
+
+const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Component*)) const {
+    TypeMatches& m = matches_[type];
+    if (m.structure == structure_) return m;
+    m.found.clear();
+    for (auto& o : objects_)
+        for (auto& c : o->components_)
+            if (void* t = cast(c.get())) m.found.push_back({c.get(), t});
+    m.structure = structure_;
+    return m;
 }
 
 std::vector<SceneObject*> Scene::roots() const {
@@ -171,6 +185,8 @@ void Scene::frameUpdate(float seconds) {
 
 void Scene::transfer(SceneObject& root, Scene& dest) {
     if (root.parent_ || &dest == this) return;
+    structureChanged();
+    dest.structureChanged();
     std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
         SceneObject* cur = stack.back();
@@ -184,6 +200,10 @@ void Scene::transfer(SceneObject& root, Scene& dest) {
         }
         objects_.pop_back();
         owned->scene_ = &dest;
+        // Stamps count placements per scene: renumbered here so a move in the new scene
+        // always gives a newer stamp than any the object carried in.
+        owned->placement_ = dest.nextPlacementStamp();
+        owned->forgetWorld();
         owned->index_ = dest.objects_.size();
         dest.objects_.push_back(std::move(owned));
     }

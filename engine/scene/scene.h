@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/object.h"
@@ -60,12 +61,19 @@ class Scene {
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
     // First active object with this exact name.
     SceneObject* find(const std::string& name) const;
+    // In object order, then component order. The matches of a type are kept until a component
+    // or an object comes or goes, so a per-frame lookup does not cast every component again.
     template <class T>
     std::vector<T*> findComponents(bool includeInactive = false) const {
+        const TypeMatches& m = matches(std::type_index(typeid(T)),
+                                       [](Component* c) -> void* { return dynamic_cast<T*>(c); });
         std::vector<T*> out;
-        for (auto& o : objects_) {
-            if (o->dying_ || (!includeInactive && !o->activeInHierarchy_)) continue;
-            for (auto* c : o->getComponents<T>()) out.push_back(c);
+        out.reserve(m.found.size());
+        for (const Match& f : m.found) {
+            const SceneObject& o = f.component->object();
+            if (f.component->destroyed_ || o.dying_ || (!includeInactive && !o.activeInHierarchy_))
+                continue;
+            out.push_back(static_cast<T*>(f.cast));
         }
         return out;
     }
@@ -105,6 +113,18 @@ class Scene {
         std::type_index type;
         std::unique_ptr<SceneSystem> system;
     };
+    struct Match {
+        Component* component;
+        void* cast;  // the component as the type asked for
+    };
+    struct TypeMatches {
+        uint64_t structure = ~uint64_t(0);
+        std::vector<Match> found;
+    };
+    const TypeMatches& matches(std::type_index type, void* (*cast)(Component*)) const;
+    // Components or objects came or went: every kept list of matches is stale.
+    void structureChanged() { ++structure_; }
+
     void finishDestroy(SceneObject& o);
     void retire(Component& c);
     void removeObject(SceneObject& o);
@@ -119,6 +139,8 @@ class Scene {
     std::vector<SystemEntry> systems_;
     ObjectRef mainCamera_;
     uint64_t placementCounter_ = 0;
+    uint64_t structure_ = 0;
+    mutable std::unordered_map<std::type_index, TypeMatches> matches_;
     int building_ = 0;
 };
 

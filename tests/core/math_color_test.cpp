@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "core/color.h"
 #include "core/math.h"
 #include "core/services.h"
@@ -57,6 +61,27 @@ TEST(Math, AngleWrapping) {
             << c.current << "->" << c.target;
     EXPECT_NEAR(wrapAngle(-30), 330.f, 1e-4f);
     EXPECT_NEAR(wrapAngle(720), 0.f, 1e-4f);
+}
+
+TEST(Math, AngleWrappingIsFmodsToTheBit) {
+    // The wrap takes short cuts within two turns: each must give fmod's result exactly.
+    const auto byFmod = [](float d) {
+        float a = std::fmod(d, 360.f);
+        if (a < 0) a += 360.f;
+        if (a >= 360.f) a -= 360.f;
+        return a;
+    };
+    std::vector<float> angles = {-0.f, 0.f, 360.f, -360.f, 720.f, -720.f, 1e-30f, -1e-30f};
+    for (float edge : {360.f, 720.f})
+        for (float sign : {1.f, -1.f}) {
+            angles.push_back(std::nextafter(sign * edge, 0.f));
+            angles.push_back(std::nextafter(sign * edge, sign * 1e9f));
+        }
+    for (float d = -1500.f; d < 1500.f; d += 0.37f) angles.push_back(d);
+    for (float d : angles) {
+        const float want = byFmod(d), got = wrapAngle(d);
+        EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << d;
+    }
 }
 
 TEST(Math, MatrixInverseUndoesPlacement) {

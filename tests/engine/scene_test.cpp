@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/engine.h"
@@ -211,6 +213,46 @@ TEST_F(Fixture, DestroyingOneComponentKeepsTheObject) {
     EXPECT_EQ(scene().find("o"), &o);
 }
 
+// The scene keeps each type's matches between lookups: every way a component comes, goes or
+// hides must show in the next lookup, in object order.
+TEST_F(Fixture, FindingComponentsFollowsWhatComesAndGoes) {
+    auto names = [&](bool includeInactive = false) {
+        std::string out;
+        for (Probe* p : scene().findComponents<Probe>(includeInactive)) out += p->id;
+        return out;
+    };
+    auto& a = scene().createObject("a");
+    auto& b = scene().createObject("b");
+    probe(a, "1");
+    EXPECT_EQ(names(), "1");
+    probe(b, "2");
+    probe(a, "3");
+    EXPECT_EQ(names(), "132") << "a component added after a lookup";
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
+    auto& t = b.addComponent<Ticker>();
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 1u) << "each type kept apart";
+
+    b.setActive(false);
+    EXPECT_EQ(names(), "13");
+    EXPECT_EQ(names(true), "132");
+    b.setActive(true);
+
+    scene().destroy(*a.getComponent<Probe>());
+    EXPECT_EQ(names(), "132") << "a component destroy waits for the end of the step";
+    frames(1);
+    EXPECT_EQ(names(), "32");
+
+    auto& c = scene().createObject("c");
+    probe(c, "4");
+    a.destroy();
+    EXPECT_EQ(names(), "24") << "a dying object's components are gone at once";
+    frames(1);
+    EXPECT_EQ(names(), "42") << "the last object fills the gap, its component with it";
+    scene().destroy(t);
+    frames(1);
+    EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
+}
+
 TEST_F(Fixture, PhysicsStepsFollowTheStepLength) {
     auto& o = scene().createObject("o");
     auto& t = o.addComponent<Ticker>();
@@ -267,4 +309,96 @@ TEST_F(Fixture, PlacementFollowsTheParent) {
     child.setParent(nullptr, true);
     EXPECT_NEAR(child.position().x, 12, 1e-4f);
     EXPECT_NEAR(child.eulerAngles().y, 90, 1e-3f);
+}
+
+namespace {
+
+// The world placement worked out afresh from the local ones, root first, as it is defined.
+Mat4 freshWorld(const SceneObject& o) {
+    Mat4 m = Mat4::trs(o.localPosition(), o.localRotation(), o.localScale());
+    return o.parent() ? freshWorld(*o.parent()) * m : m;
+}
+Quat freshRotation(const SceneObject& o) {
+    return o.parent() ? normalize(freshRotation(*o.parent()) * o.localRotation())
+                      : o.localRotation();
+}
+Vec3 freshScale(const SceneObject& o) {
+    return o.parent() ? scale(freshScale(*o.parent()), o.localScale()) : o.localScale();
+}
+
+void expectSameBits(const SceneObject& o, const char* after) {
+    SCOPED_TRACE(after);
+    const Mat4 w = freshWorld(o), kept = o.localToWorldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(kept.m[i], w.m[i]) << i;
+    const Vec3 p =
+        o.parent() ? freshWorld(*o.parent()).transformPoint(o.localPosition()) : o.localPosition();
+    EXPECT_EQ(o.position().x, p.x);
+    EXPECT_EQ(o.position().y, p.y);
+    EXPECT_EQ(o.position().z, p.z);
+    const Quat q = freshRotation(o), r = o.rotation();
+    EXPECT_TRUE(q.x == r.x && q.y == r.y && q.z == r.z && q.w == r.w);
+    const Vec3 s = freshScale(o), keptScale = o.lossyScale();
+    EXPECT_TRUE(s.x == keptScale.x && s.y == keptScale.y && s.z == keptScale.z);
+    EXPECT_EQ(o.worldToLocal({1, 2, 3}).x, w.inverse().transformPoint({1, 2, 3}).x);
+}
+
+}  // namespace
+
+TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
+    auto& top = scene().createObject("top");
+    auto& mid = scene().createObject("mid", &top);
+    auto& leaf = scene().createObject("leaf", &mid);
+    auto& other = scene().createObject("other");
+    other.setPosition({-4, 1, 2});
+    leaf.setLocalPosition({0, 0.5f, 2});
+    mid.setLocalEulerAngles({10, 30, 0});
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"top moved", [&] { top.setPosition(Vec3(3, 0, -1)); }},
+        {"top turned", [&] { top.setEulerAngles(Vec3(0, 75, 5)); }},
+        {"top scaled", [&] { top.setLocalScale(Vec3(2, 1, 0.5f)); }},
+        {"mid moved", [&] { mid.translate(Vec3(0, 1, 0)); }},
+        {"leaf turned", [&] { leaf.rotate(Vec3(0, 20, 0)); }},
+        {"mid under other, world kept", [&] { mid.setParent(&other, true); }},
+        {"mid back, local kept", [&] { mid.setParent(&top, false); }},
+        {"other moved, mid no longer under it", [&] { other.translate(Vec3(9, 0, 0)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        expectSameBits(leaf, "before");  // reads fill what is kept
+        change();
+        expectSameBits(leaf, what);
+        expectSameBits(mid, what);
+    }
+}
+
+TEST_F(Fixture, KeptObjectFollowsItsParentInTheSceneItMovedTo) {
+    auto& root = scene().createObject("kept");
+    auto& child = scene().createObject("child", &root);
+    // Many placements here, so the child's own stamp is far above the other scene's count.
+    for (int i = 0; i < 50; ++i) child.setLocalPosition({0, 0, float(i)});
+    EXPECT_EQ(child.localToWorld({}).z, 49);
+    engine.keepAcrossLoads(root);
+    frames(1);
+    ASSERT_EQ(&child.scene(), &engine.persistentScene());
+    EXPECT_EQ(child.localToWorld({}).x, 0);
+    root.setPosition({5, 0, 0});
+    EXPECT_EQ(child.localToWorld({}).x, 5);
+}
+
+TEST_F(Fixture, CachedComponentAnswersAsTheLookupDoes) {
+    auto& o = scene().createObject("o");
+    auto& other = scene().createObject("other");
+    CachedComponent<Ticker> cached;
+    EXPECT_EQ(cached.get(o), nullptr);
+    auto& first = o.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(o), &first) << "found once it is there";
+    auto& second = o.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(o), &first);
+    scene().destroy(first);
+    EXPECT_EQ(cached.get(o), o.getComponent<Ticker>());
+    frames(1);
+    EXPECT_EQ(cached.get(o), &second) << "a destroyed one is never answered";
+    EXPECT_EQ(o.getComponent<Ticker>(), &second);
+    auto& theirs = other.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(other), &theirs) << "asked about another object";
 }

@@ -269,3 +269,33 @@ TEST_F(Scened, ParticlesFlyFallAndShrink) {
 }
 
 }  // namespace
+
+TEST(RunTimeMesh, NormalsLeftForTheFirstReadAreTheOnesWorkedOutAtOnce) {
+    Mesh base;
+    base.vertices = {{0, 0, 0}, {-1, 0.1f, 2}, {0, -0.2f, 2.5f}, {1, 0.05f, 2}, {1.5f, 0, 1}};
+    base.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+    Mesh eager = base;
+    eager.recalculateNormals();
+    const auto same = [&](const Mesh& m, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(m.normals.size(), eager.normals.size());
+        for (size_t i = 0; i < m.normals.size(); ++i) EXPECT_EQ(m.normals[i], eager.normals[i]);
+    };
+    Mesh a = base, b = base, c = base, d = base, e = base;
+    for (Mesh* m : {&a, &b, &c, &d, &e}) {
+        const uint64_t v = m->version;
+        m->recalculateNormalsOnRead();
+        EXPECT_GT(m->version, v);
+    }
+    same(a, "read in place");
+    const Mesh copied = b;  // copies and moves of a mesh whose normals still wait
+    same(copied, "copy");
+    same(b, "copied from");
+    const Mesh moved = std::move(c);
+    same(moved, "moved");
+    Mesh assigned;
+    assigned = std::move(d);
+    same(assigned, "move-assigned");
+    e.clear();
+    EXPECT_TRUE(e.normals.empty()) << "cleared before the read: nothing left to work out";
+}
