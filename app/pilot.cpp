@@ -98,6 +98,14 @@ constexpr float kMoveNear = 2.0f;   // a move ending this near an enemy is seen,
 constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
 constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
+// Calm enemies: a roaming one turns its body (and cone) toward where it runs, at most
+// kEnemyTurnRate, so its cone sweeps from where it looks to where it goes. A level's start sets
+// every enemy off at once: the hero stands for kStartHold while those sweeps settle.
+constexpr float kEnemyTurnRate = 2 * kPi;    // radians per second
+constexpr float kMovingSpeed = 0.5f;         // slower: it stands and its cone stays
+constexpr float kSweepMin = 10 * kDegToRad;  // smaller turns: the drawn cone is enough
+constexpr float kStartHold = 0.7f;
+
 // The heading search: steps either side of the wanted heading, and what turning costs.
 constexpr int kHeadingSteps = 18;
 constexpr float kHeadingStep = 20, kTurnCost = 1.f / 90;
@@ -138,6 +146,7 @@ struct Pilot::Sight {
         float radius = 0;
     };
     struct Enemy {
+        const SceneObject* id = nullptr;
         Vec2 pos, forward, velocity;
         bool alerted = false;  // the "!" mark over it shows
         std::vector<Cone> cones;
@@ -204,9 +213,11 @@ struct Pilot::Plan {
     Vec2 want;            // heading before dangers are weighed
     bool spiral = false;  // spiralling in on an alerted target: its cone is judged as it turns
     float bold = 0;       // 0..1: how much of the target's cone and near shots it dares
+    bool hold = false;    // stand unless danger comes: nothing is gained by running yet
 };
 
 struct Pilot::Memory {
+    std::map<const SceneObject*, bool> alertedLast;  // for the trace
     std::map<const SceneObject*, Vec2> bulletLast;
     std::map<const SceneObject*, Vec2> enemyLast;
     // Parkour pieces stand where the level put them: read once per attempt.
@@ -231,6 +242,7 @@ void Pilot::reset() {
     crossing_ = 0;
     crossingFloor_ = -1;
     crossBest_ = crossStall_ = 0;
+    playSeconds_ = 0;
 }
 
 namespace {
@@ -261,6 +273,25 @@ Pilot::Sight::Cone turnedAfter(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, 
     Vec2 mid = unit(unit(from - c.apex) + unit(to - c.apex));
     turned.yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
     return turned;
+}
+
+// Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
+// it runs, the shorter way, while it moves on.
+bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, float t,
+             float margin) {
+    if (len(e.velocity) < kMovingSpeed) return false;
+    float turn = wrapPi(yawOf(e.velocity) - c.yaw);
+    if (std::fabs(turn) < kSweepMin) return false;
+    Vec2 d = p - (c.apex + e.velocity * t);
+    float dist = len(d);
+    if (dist > c.radius + margin) return false;
+    float swept = std::copysign(std::min(std::fabs(turn), kEnemyTurnRate * t), turn);
+    // Angle from the swept arc [yaw, yaw + swept] to the bearing of p, either way round.
+    float rel = wrapPi(yawOf(d) - c.yaw);
+    float lo = std::min(0.f, swept), hi = std::max(0.f, swept);
+    float off = rel < lo ? lo - rel : rel > hi ? rel - hi : 0.f;
+    off = std::min(off, 2 * kPi - (hi - lo) - off);
+    return off < c.halfAngle + std::atan2(margin, std::max(dist, 0.1f));
 }
 
 // A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
@@ -355,6 +386,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
         auto [it, fresh] = byObject.try_emplace(&e, s.enemies.size());
         if (fresh) {
             Pilot::Sight::Enemy en;
+            en.id = &e;
             en.pos = xz(e.position());
             en.forward = unit(xz(e.forward()));
             if (auto was = enemies.find(&e); was != enemies.end() && dt > 0)
@@ -461,8 +493,10 @@ Vec2 Pilot::choose(const Sight& s, bool& stop) {
     pickTarget(s, p);
     followCrossing(s, p);
     approach(s, p);
+    holdAtStart(p);
     dareAfterNoKill(s, p);
     if (trace && engine_.time.frameCount() % 6 == 0) traceLine(s, p);
+    if (trace) traceAlerts(s, p);
     return bestHeading(s, p, stop);
 }
 
@@ -555,6 +589,13 @@ void Pilot::approach(const Sight& s, Plan& p) {
         if (len(g - s.hero) < kFlankArrived) g = t.pos;
         p.want = unit(g - s.hero);
     }
+}
+
+// When a level starts every enemy sets off at once and its cone sweeps round: a hero that runs in
+// then meets those sweeps, so it stands while they settle, unless one comes its way.
+void Pilot::holdAtStart(Plan& p) {
+    playSeconds_ += engine_.time.frameTime();
+    if (playSeconds_ < kStartHold) p.hold = true;
 }
 
 // A long time without a kill (an enemy fallen, its cone gone) makes the pilot bold whatever it
@@ -658,10 +699,13 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
             if (&e == p.target && p.commit) continue;
             float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
             float weight = &e == p.target ? 1 - p.bold : 1;
+            // The target's sweep is left to the approach: counting it keeps the hero off.
+            bool sweeps = !e.alerted && &e != p.target;
             for (const auto& cone : e.cones) {
-                bool seen = &e == p.target && p.spiral
-                                ? inCone(turnedAfter(cone, s.hero, at, t), at, kSpiralConeMargin)
-                                : inCone(cone, at, margin);
+                bool seen =
+                    &e == p.target && p.spiral
+                        ? inCone(turnedAfter(cone, s.hero, at, t), at, kSpiralConeMargin)
+                        : inCone(cone, at, margin) || (sweeps && inSweep(e, cone, at, t, margin));
                 if (seen) cost += weight * kConeCost / (1 + t * kConeFade);
             }
         }
@@ -744,10 +788,31 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
             best = c;
         }
     }
+    if (p.hold) {
+        stop = headingCost(s, p, p.want, 0) <= bestCost;
+        return best;
+    }
     if (runSeconds_ > 0 || p.bold > 0) return best;
     float standCost = headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth;
     if (standCost < bestCost) stop = true;
     return best;
+}
+
+// The moment each enemy's mark shows, and how the hero stood to it then.
+void Pilot::traceAlerts(const Sight& s, const Plan& p) const {
+    for (const auto& e : s.enemies) {
+        bool& was = memory_->alertedLast[e.id];
+        if (e.alerted && !was) {
+            Vec2 d = s.hero - e.pos;
+            float off = angleBetween(Vec3{e.forward.x, 0, e.forward.y}, Vec3{d.x, 0, d.y});
+            std::fprintf(stderr,
+                         "alert t=%.2f enemy=(%.1f,%.1f) d=%.2f off=%.0f speed=%.2f target=%d "
+                         "commit=%d\n",
+                         engine_.time.gameTime(), e.pos.x, e.pos.y, len(d), off, len(e.velocity),
+                         int(&e == p.target), int(p.commit));
+        }
+        was = e.alerted;
+    }
 }
 
 void Pilot::traceLine(const Sight& s, const Plan& p) const {

@@ -112,7 +112,7 @@ bool rayBox(const ParkourSightBlockers::Piece& p, Vec3 o, Vec3 dir, float maxDst
 FieldOfView::FieldOfView() = default;
 FieldOfView::~FieldOfView() = default;
 
-EnemyManager* FieldOfView::enemy() const { return object().getComponent<EnemyManager>(); }
+EnemyManager* FieldOfView::enemy() const { return enemy_.get(object()); }
 
 void FieldOfView::onActivate() {
     if (!canIndicateRangeEnemy) return;

@@ -84,6 +84,7 @@ class FieldOfView : public Component {
     // low ray passes under; only there the high ray is cast.
     void findRaisedSectors(Vec3 foot);
 
+    mutable CachedComponent<EnemyManager> enemy_;  // asked every physics step
     Vec3 drawOrigin_;
     bool drawing_ = false;
     std::unique_ptr<RayFan> fan_;

@@ -46,8 +46,11 @@ struct SeeThroughHud : Component {
                 if (p.z > 0) points.push_back({p.x, p.y});
             }
         };
-        for (SceneObject* e : gm->allEnemies()) {
-            auto* em = e ? e->getComponent<EnemyManager>() : nullptr;
+        const auto& enemies = gm->allEnemies();
+        managers.resize(enemies.size());
+        for (size_t i = 0; i < enemies.size(); ++i) {
+            SceneObject* e = enemies[i];
+            auto* em = e ? managers[i].get(*e) : nullptr;
             if (em && !em->isDead) add(e);
         }
         add(gm->Player);
@@ -76,6 +79,7 @@ struct SeeThroughHud : Component {
 
   private:
     std::vector<Vec2> points;
+    std::vector<CachedComponent<EnemyManager>> managers;  // one per enemy, in the same order
 };
 
 struct SceneryFade : Component {

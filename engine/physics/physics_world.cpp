@@ -92,6 +92,8 @@ struct PhysicsWorld::Impl {
     std::vector<Event> queue;
     bool flushing = false;
     uint32_t generation = 0;
+    // gather's place of each pair in this step's list, kept between steps for its buckets.
+    std::unordered_map<PairKey, size_t, PairKeyHash> gatherIndex;
     uint64_t seenCounter = 0;
     Vec3 appliedGravity;
 
@@ -368,7 +370,12 @@ struct PhysicsWorld::Impl {
             std::vector<ContactPoint> points;
         };
         std::vector<Accum> found;
-        std::unordered_map<PairKey, size_t, PairKeyHash> index;
+        gatherIndex.clear();
+        // The points of one manifold nearly always join the same two colliders: the decision
+        // and the place taken for the last pair are kept for the next point.
+        ColliderRec *last0 = nullptr, *last1 = nullptr;
+        bool lastAllowed = false;
+        size_t lastAt = 0;
         int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -378,14 +385,23 @@ struct PhysicsWorld::Impl {
                 const btManifoldPoint& pt = m->getContactPoint(j);
                 ColliderRec* c0 = resolve(m->getBody0(), pt.m_index0);
                 ColliderRec* c1 = resolve(m->getBody1(), pt.m_index1);
-                if (!c0 || !c1 || c0 == c1 || !pairAllowed(*c0, *c1)) continue;
-                PairKey key = makeKey(*c0->collider, *c1->collider);
-                auto [it, fresh] = index.try_emplace(key, found.size());
-                if (fresh) {
-                    bool c0First = c0->collider->serial() < c1->collider->serial();
-                    found.push_back({c0First ? c0 : c1, c0First ? c1 : c0, {}});
+                if (!c0 || !c1 || c0 == c1) continue;
+                if (c0 != last0 || c1 != last1) {
+                    last0 = c0;
+                    last1 = c1;
+                    lastAllowed = pairAllowed(*c0, *c1);
+                    if (lastAllowed) {
+                        PairKey key = makeKey(*c0->collider, *c1->collider);
+                        auto [it, fresh] = gatherIndex.try_emplace(key, found.size());
+                        if (fresh) {
+                            bool c0First = c0->collider->serial() < c1->collider->serial();
+                            found.push_back({c0First ? c0 : c1, c0First ? c1 : c0, {}});
+                        }
+                        lastAt = it->second;
+                    }
                 }
-                Accum& acc = found[it->second];
+                if (!lastAllowed) continue;
+                Accum& acc = found[lastAt];
                 // Bullet's normal points from body 1 towards body 0.
                 Vec3 normal = fromBt(pt.m_normalWorldOnB);
                 if (acc.a != c0) normal = -normal;

@@ -20,10 +20,19 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix(float aspect) const {
+    if (last_.made && last_.fov == fieldOfView && last_.nearClip == nearClip &&
+        last_.farClip == farClip && last_.aspect == aspect)
+        return last_.matrix;
     float n = nearClip > 1e-4f ? nearClip : 1e-4f;
     float f = farClip > n * 1.001f ? farClip : n * 2;
     float fov = clamp(fieldOfView, 1.f, 179.f);
-    return Mat4::perspective(fov, aspect > 1e-6f ? aspect : 1.f, n, f);
+    last_ = {fieldOfView,
+             nearClip,
+             farClip,
+             aspect,
+             Mat4::perspective(fov, aspect > 1e-6f ? aspect : 1.f, n, f),
+             true};
+    return last_.matrix;
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen) const {

@@ -31,6 +31,16 @@ class Camera : public Component {
     Vec3 worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view) const;
     // The ray from the camera through a screen point given in pixels, origin top left.
     Ray screenPointToRay(Vec2 point, Vec2 screen) const;
+
+  private:
+    // The last projection made, with what it was made from: points projected one by one in a
+    // frame ask for the same one again and again.
+    struct Projection {
+        float fov = 0, nearClip = 0, farClip = 0, aspect = 0;
+        Mat4 matrix;
+        bool made = false;
+    };
+    mutable Projection last_;
 };
 
 }  // namespace kr

@@ -158,12 +158,12 @@ class SceneObject {
     Scene* scene_;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     SceneObject* parent_ = nullptr;
+    uint64_t placement_ = 0;  // beside parent_: placementStamp walks both up the chain
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPos_;
     Quat localRot_;
     Vec3 localScale_ = Vec3::one();
-    uint64_t placement_ = 0;
     mutable uint64_t worldStamp_ = 0;  // the placement stamp the kept parts belong to
     mutable Mat4 worldMatrix_, worldInverse_;
     mutable Quat worldRotation_;
@@ -174,6 +174,24 @@ class SceneObject {
     bool activeInHierarchy_ = true;
     bool dying_ = false;
     bool pendingBuild_ = false;  // hooks wait until the template or scene is built
+};
+
+// A component of an object, looked up once for code that asks every frame: an object's first
+// live match stays its first until it is destroyed (components come after those there).
+template <class T>
+class CachedComponent {
+  public:
+    T* get(const SceneObject& o) {
+        T* c = ref_.get();
+        if (!c || c->destroyed() || &c->object() != &o) {
+            c = o.getComponent<T>();
+            ref_ = c;
+        }
+        return c;
+    }
+
+  private:
+    Ref<T> ref_;
 };
 
 }  // namespace kr

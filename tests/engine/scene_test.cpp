@@ -384,3 +384,21 @@ TEST_F(Fixture, KeptObjectFollowsItsParentInTheSceneItMovedTo) {
     root.setPosition({5, 0, 0});
     EXPECT_EQ(child.localToWorld({}).x, 5);
 }
+
+TEST_F(Fixture, CachedComponentAnswersAsTheLookupDoes) {
+    auto& o = scene().createObject("o");
+    auto& other = scene().createObject("other");
+    CachedComponent<Ticker> cached;
+    EXPECT_EQ(cached.get(o), nullptr);
+    auto& first = o.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(o), &first) << "found once it is there";
+    auto& second = o.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(o), &first);
+    scene().destroy(first);
+    EXPECT_EQ(cached.get(o), o.getComponent<Ticker>());
+    frames(1);
+    EXPECT_EQ(cached.get(o), &second) << "a destroyed one is never answered";
+    EXPECT_EQ(o.getComponent<Ticker>(), &second);
+    auto& theirs = other.addComponent<Ticker>();
+    EXPECT_EQ(cached.get(other), &theirs) << "asked about another object";
+}
