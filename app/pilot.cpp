@@ -247,13 +247,13 @@ void Pilot::reset() {
 
 namespace {
 
-// Is `p` inside the cone, with `margin` to spare.
-bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
+// Is `p` inside the cone turned to `yaw`, with `margin` to spare.
+bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     Vec2 d = p - c.apex;
     float dist = len(d);
     if (dist < kStandingOnApex) return true;
     if (dist > c.radius + margin) return false;
-    float rel = wrapPi(yawOf(d) - c.yaw);
+    float rel = wrapPi(yawOf(d) - yaw);
     float slack = std::atan2(margin, dist);
     if (std::fabs(rel) > c.halfAngle + slack) return false;
     // Rim distance at this angle, from the nearest drawn rays.
@@ -267,12 +267,16 @@ bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
     return dist < rim + margin;
 }
 
-// An alerted enemy's cone `ahead` seconds on, turned after a hero running from `from` to `to`.
-Pilot::Sight::Cone turnedAfter(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead) {
-    Pilot::Sight::Cone turned = c;
+bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
+    return inConeAt(c, c.yaw, p, margin);
+}
+
+// Is `to` inside an alerted enemy's cone `ahead` seconds on, turned after a hero running there
+// from `from`.
+bool inTurnedCone(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead, float margin) {
     Vec2 mid = unit(unit(from - c.apex) + unit(to - c.apex));
-    turned.yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
-    return turned;
+    float yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
+    return inConeAt(c, yaw, to, margin);
 }
 
 // Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
@@ -704,7 +708,7 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
             for (const auto& cone : e.cones) {
                 bool seen =
                     &e == p.target && p.spiral
-                        ? inCone(turnedAfter(cone, s.hero, at, t), at, kSpiralConeMargin)
+                        ? inTurnedCone(cone, s.hero, at, t, kSpiralConeMargin)
                         : inCone(cone, at, margin) || (sweeps && inSweep(e, cone, at, t, margin));
                 if (seen) cost += weight * kConeCost / (1 + t * kConeFade);
             }
@@ -763,7 +767,7 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
             if (len(e.pos - at) < kMoveNear) cost += kLandingCost;
             float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalm + kMoveDrift * t;
             for (const auto& cone : e.cones) {
-                bool seen = e.alerted ? inCone(turnedAfter(cone, s.hero, at, t), at, margin)
+                bool seen = e.alerted ? inTurnedCone(cone, s.hero, at, t, margin)
                                       : inCone(cone, at, margin);
                 if (seen) cost += kLandingCost;
             }
