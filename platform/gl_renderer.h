@@ -70,7 +70,7 @@ class GlRenderer {
     struct GpuMesh {
         std::weak_ptr<Mesh> source;
         uint64_t version = 0;
-        GLuint vao = 0, vbo = 0;
+        GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei count = 0;
         uint64_t lastUsed = 0;
         Vec3 lo, hi;  // bounds in the mesh's own space
