@@ -673,6 +673,7 @@ void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
     // Head first: the object's position, then the recorded points newest to oldest, each
     // with its age as a share of the trail's time (0 head, 1 tail).
     line_.clear();
+    strip_.clear();
     line_.push_back({tr.object().position(), 0.f});
     for (auto it = pts.rbegin(); it != pts.rend(); ++it)
         line_.push_back({it->position, clamp01(float(now - it->time) / life)});
@@ -686,8 +687,14 @@ void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
         float half = tr.width * 0.5f * (1 - age);
         Color k = tr.colorGradient.evaluate(age);
         Vec3 l = p - side * half, r = p + side * half;
-        scratch_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
-        scratch_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+        strip_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
+        strip_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+    }
+    // As separate triangles, each with its corners in the order a strip gives them, so that
+    // trails share a draw.
+    for (size_t i = 0; i + 2 < strip_.size(); ++i) {
+        const size_t a = i % 2 ? i + 1 : i, b = i % 2 ? i : i + 1;
+        scratch_.insert(scratch_.end(), {strip_[a], strip_[b], strip_[i + 2]});
     }
 }
 
@@ -941,56 +948,56 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
     glUseProgram(flat_.id());
     glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
     currentProgram_ = flat_.id();
-    // Ground marks next to each other in the order go out in one draw: within a draw the
-    // triangles blend in the order given, as separate draws would.
-    bool marks = false;
-    auto flushMarks = [&] {
-        if (!marks) return;
-        drawFlat(scratch_, GL_TRIANGLES, kOneColour);
-        marks = false;
+    // Flat things next to each other in the order that are drawn the same way (ground marks,
+    // sprites of one shape, particles, trails) go out in one draw: within a draw the triangles
+    // blend in the order given, as separate draws would.
+    constexpr int kNoBatch = -100;
+    int batch = kNoBatch;  // how scratch_ is to be drawn
+    auto flush = [&] {
+        if (batch != kNoBatch) drawFlat(scratch_, GL_TRIANGLES, batch);
+        batch = kNoBatch;
+        scratch_.clear();
+    };
+    auto join = [&](int shape) {
+        if (batch != shape) flush();
+        batch = shape;
     };
     for (const auto& t : f.translucent) {
         ++stats_.translucent;
-        const bool mark = t.item->renderKind() == RenderKind::Mesh &&
-                          isGroundMark(*static_cast<MeshRenderer*>(t.item));
-        if (!mark) flushMarks();
         switch (t.item->renderKind()) {
             case RenderKind::Mesh: {
                 auto* mr = static_cast<MeshRenderer*>(t.item);
-                if (mark) {
-                    if (!marks) scratch_.clear();
-                    marks = true;
+                if (isGroundMark(*mr)) {
+                    join(kOneColour);
                     addGroundMark(*mr);
                     break;
                 }
+                flush();
                 drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;
             }
             case RenderKind::Sprite: {
                 auto* sr = static_cast<SpriteRenderer*>(t.item);
-                scratch_.clear();
+                join(int(sr->shape));
                 addSprite(*sr, f);
-                drawFlat(scratch_, GL_TRIANGLES, int(sr->shape));
                 break;
             }
             case RenderKind::Trail:
-                scratch_.clear();
+                join(-1);
                 addTrail(*static_cast<TrailRenderer*>(t.item), f, now);
-                drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
                 break;
             case RenderKind::Particles:
-                scratch_.clear();
+                join(int(SpriteShape::Circle));
                 for (const auto& p : static_cast<ParticleSystem*>(t.item)->particles())
                     addQuad(p.position, f.camRight * (p.size * 0.5f), f.camUp * (p.size * 0.5f),
                             p.color);
-                drawFlat(scratch_, GL_TRIANGLES, int(SpriteShape::Circle));
                 break;
             case RenderKind::Figure:
                 break;
         }
     }
-    flushMarks();
+    flush();
 }
 
 void GlRenderer::endFrame() {

@@ -157,7 +157,7 @@ class GlRenderer {
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
     RenderStats stats_;
-    std::vector<FlatVertex> scratch_;
+    std::vector<FlatVertex> scratch_, strip_;
     std::vector<Vec3> corners_;                 // a ground mark's corners in the world
     std::vector<uint32_t> fan_, rim_;           // and its triangles, recut
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
