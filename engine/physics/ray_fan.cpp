@@ -150,9 +150,30 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
 }
 
 void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
-                          uint32_t layerMask) {
-    gather(world, {hub.x - reach, yLo, hub.z - reach}, {hub.x + reach, yHi, hub.z + reach},
-           layerMask);
+                          uint32_t layerMask, float yawFrom, float yawTo) {
+    Vec3 lo{hub.x - reach, yLo, hub.z - reach}, hi{hub.x + reach, yHi, hub.z + reach};
+    // A degree wider each way for rays a rounding past the ends; a slice of the circle lies
+    // within the box of its hub, its two ends and any of the four compass points it passes.
+    yawFrom -= 1;
+    yawTo += 1;
+    if (yawTo - yawFrom < 360) {
+        const auto at = [&](float yaw) {
+            const float a = yaw * kDegToRad;
+            return Vec3{hub.x + reach * std::sin(a), 0, hub.z + reach * std::cos(a)};
+        };
+        Vec3 sliceLo = hub, sliceHi = hub;
+        const auto take = [&](Vec3 p) {
+            sliceLo = {std::min(sliceLo.x, p.x), 0, std::min(sliceLo.z, p.z)};
+            sliceHi = {std::max(sliceHi.x, p.x), 0, std::max(sliceHi.z, p.z)};
+        };
+        take(at(yawFrom));
+        take(at(yawTo));
+        for (float k = std::ceil(yawFrom / 90) * 90; k < yawTo; k += 90) take(at(k));
+        constexpr float kPad = 0.01f;
+        lo = {std::max(lo.x, sliceLo.x - kPad), yLo, std::max(lo.z, sliceLo.z - kPad)};
+        hi = {std::min(hi.x, sliceHi.x + kPad), yHi, std::min(hi.z, sliceHi.z + kPad)};
+    }
+    gather(world, lo, hi, layerMask);
     Impl& m = *impl_;
     m.hubbed = true;
     m.hubX = hub.x;
