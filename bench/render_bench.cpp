@@ -1,7 +1,9 @@
 // Offscreen frames at 540 x 960: the late-level demo scene against an empty clear-and-swap.
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -51,6 +53,13 @@ void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engin
     glFinish();
 }
 
+// The milliseconds one frame takes.
+double timedFrame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine) {
+    auto t0 = std::chrono::steady_clock::now();
+    frame(renderer, target, engine);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // Times frames of a prepared engine through the same steps as the loop.
 void timeFrames(benchmark::State& state, Engine& engine, int samples) {
     platform::GlRenderer renderer;
@@ -60,18 +69,25 @@ void timeFrames(benchmark::State& state, Engine& engine, int samples) {
         return;
     }
     std::vector<double> ms;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        frame(renderer, target, engine);
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count());
+    if (getenv("KR_CG")) {
+        for (int i = 0; i < 10; ++i) frame(renderer, target, engine);
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < 20; ++i) frame(renderer, target, engine);
+        CALLGRIND_TOGGLE_COLLECT;
     }
+    for (auto _ : state) ms.push_back(timedFrame(renderer, target, engine));
     reportSpread(state, ms, "ms");
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = double(renderer.stats().triangles);
     state.counters["draws"] = double(renderer.stats().drawCalls);
+}
+
+// A scene of nothing but its camera, as the empty clear-and-swap draws it.
+void buildEmpty(Scene& s) {
+    auto& cam = s.createObject("Main Camera");
+    cam.addComponent<Camera>();
+    s.setMainCamera(&cam);
 }
 
 void run(benchmark::State& state, bool withScene, int samples = 0) {
@@ -81,59 +97,115 @@ void run(benchmark::State& state, bool withScene, int samples = 0) {
     }
     Engine engine;
     engine.addScene("demo", [withScene](Scene& s) {
-        if (withScene) {
+        if (withScene)
             test::buildDemoScene(s);
-        } else {
-            auto& cam = s.createObject("Main Camera");
-            cam.addComponent<Camera>();
-            s.setMainCamera(&cam);
-        }
+        else
+            buildEmpty(s);
     });
     engine.openScene(0);
     engine.step(1 / 60.f);
     timeFrames(state, engine, samples);
 }
 
-// The game's own level 50 (the same floors, trees, pieces and enemies the player meets),
-// drawn where the level scene opens.
+// The game's own level 50 (the same floors, trees, pieces and enemies the player meets), where
+// the level scene opens: in play (the consent accepted and play started, so the enemies' view
+// cones show) or under the main menu.
+struct Level50 {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kickrun-render-bench";
+    std::unique_ptr<LocalServices> services;
+    std::unique_ptr<Engine> engine;
+
+    explicit Level50(bool play) {
+        std::filesystem::remove_all(dir);
+        LocalServicesOptions options;
+        options.seed = 50;
+        options.reachable = true;
+        options.log = [](const std::string&) {};
+        services = LocalServices::create(dir.string(), options);
+        services->settings().setInt(keys::Level, 50);
+        engine = std::make_unique<Engine>(services->view());
+        registerScenes(*engine);
+        engine->openScene(kSetUpScene);
+        for (int i = 0; i < 1200 && !open(); ++i) engine->step(1 / 60.f);
+        if (!open()) return;
+        auto tap = [this](Vec2 at) {
+            engine->pointer.press(at);
+            engine->step(1 / 60.f);
+            engine->pointer.release(at);
+            for (int i = 0; i < 30; ++i) engine->step(1 / 60.f);
+        };
+        if (play) {
+            tap({270, 620});  // Accept
+            tap({270, 748});  // play
+        }
+        for (int i = 0; i < 30; ++i) engine->step(1 / 60.f);
+    }
+    ~Level50() {
+        engine.reset();
+        services.reset();
+        std::filesystem::remove_all(dir);
+    }
+    bool open() const { return engine->activeSceneIndex() == kLevelScene; }
+};
+
+// Second argument 1: in play; 0: the main menu over the level.
 void BM_RenderGameLevel50(benchmark::State& state) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
         return;
     }
-    auto dir = std::filesystem::temp_directory_path() / "kickrun-render-bench";
-    std::filesystem::remove_all(dir);
-    LocalServicesOptions options;
-    options.seed = 50;
-    options.reachable = true;
-    options.log = [](const std::string&) {};
-    auto services = LocalServices::create(dir.string(), options);
-    services->settings().setInt(keys::Level, 50);
-    Engine engine(services->view());
-    registerScenes(engine);
-    engine.openScene(kSetUpScene);
-    for (int i = 0; i < 1200 && engine.activeSceneIndex() != kLevelScene; ++i)
-        engine.step(1 / 60.f);
-    if (engine.activeSceneIndex() != kLevelScene) {
+    Level50 level(state.range(1) != 0);
+    if (!level.open()) {
         state.SkipWithError("the level scene did not open");
         return;
     }
-    // Second argument 1: the consent accepted and play started, so the enemies' view cones
-    // show; 0: the main menu over the level.
-    auto tap = [&engine](Vec2 at) {
-        engine.pointer.press(at);
-        engine.step(1 / 60.f);
-        engine.pointer.release(at);
-        for (int i = 0; i < 30; ++i) engine.step(1 / 60.f);
-    };
-    if (state.range(1)) {
-        tap({270, 620});  // Accept
-        tap({270, 748});  // play
+    timeFrames(state, *level.engine, int(state.range(0)));
+    state.counters["cones"] = double(coneCount(level.engine->activeScene()));
+}
+
+// Level 50 in play against the empty clear-and-swap in one process, in turns of a few frames
+// each, so that both see the same machine at the same moments: the ratio of their frame rates
+// no longer swings with what the machine did between two separate benchmarks. Each turn's
+// first frame follows the other scene and is not counted.
+void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
+    if (!window()) {
+        state.SkipWithError("no offscreen OpenGL");
+        return;
     }
-    for (int i = 0; i < 30; ++i) engine.step(1 / 60.f);
-    timeFrames(state, engine, int(state.range(0)));
-    state.counters["cones"] = double(coneCount(engine.activeScene()));
-    std::filesystem::remove_all(dir);
+    Level50 level(true);
+    if (!level.open()) {
+        state.SkipWithError("the level scene did not open");
+        return;
+    }
+    Engine empty;
+    empty.addScene("empty", buildEmpty);
+    empty.openScene(0);
+    empty.step(1 / 60.f);
+    platform::GlRenderer playRenderer, emptyRenderer;
+    platform::RenderTarget playTarget, emptyTarget;
+    if (!playRenderer.init() || !emptyRenderer.init() || !playTarget.resize(540, 960) ||
+        !emptyTarget.resize(540, 960)) {
+        state.SkipWithError("renderer did not start");
+        return;
+    }
+    constexpr int kTurn = 8;
+    std::vector<double> playMs, emptyMs;
+    for (auto _ : state) {
+        for (int i = 0; i < kTurn; ++i) {
+            const double t = timedFrame(emptyRenderer, emptyTarget, empty);
+            if (i > 0) emptyMs.push_back(t);
+        }
+        for (int i = 0; i < kTurn; ++i) {
+            const double t = timedFrame(playRenderer, playTarget, *level.engine);
+            if (i > 0) playMs.push_back(t);
+        }
+    }
+    reportSpread(state, playMs, "ms_play");
+    reportSpread(state, emptyMs, "ms_empty");
+    // In fps terms: the in-play frame rate as a share of the empty one.
+    state.counters["fps_ratio"] =
+        state.counters["median_ms_empty"] / state.counters["median_ms_play"];
+    state.counters["draws"] = double(playRenderer.stats().drawCalls);
 }
 
 void BM_RenderEmptyClearAndSwap(benchmark::State& state) { run(state, false); }
@@ -149,6 +221,7 @@ BENCHMARK(BM_RenderGameLevel50)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RenderEmptyClearAndSwap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderLevel50AgainstEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLateLevelScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -112,6 +112,89 @@ std::vector<float> joinBlobs(const std::vector<float>& a, const std::vector<floa
     return joined;
 }
 
+constexpr float kBend = 0.005f;  // the sine of the least turn along the rim inside a stretch
+
+// A flat fan (the corner 0 joined to each pair of neighbours along its rim 1..n, as the view
+// cones are built) cut into the same area with broad triangles: a rasteriser pays for each
+// triangle over every block of pixels it touches, and slivers meeting at the apex touch many.
+// Rim corners on the straight line between their neighbours (where a wall stopped the fan) are
+// left out. Where the rim then runs convex, the stretch from the apex is one triangle and the
+// rest is halved again and again along the rim; elsewhere the fan's own triangles stay. The
+// corners lie level with the apex, so a pixel is covered the same either way, but for
+// rounding within a hundred-thousandth of the fan's size along the straight stretches.
+// `v` are the corners in the world, `idx` the fan's triangles; fills `out` with corner
+// indices (`rim` is room for the rim kept), or gives false if they are no such fan.
+bool broadFan(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx,
+              std::vector<uint32_t>& rim, std::vector<uint32_t>& out) {
+    const auto n = uint32_t(v.size());
+    if (n < 3 || idx.size() != 3 * size_t(n - 2)) return false;
+    for (uint32_t j = 0; j + 2 < n; ++j)
+        if (idx[3 * j] != 0 || idx[3 * j + 1] != j + 1 || idx[3 * j + 2] != j + 2) return false;
+    float extent = 0;
+    for (const Vec3& p : v)
+        extent = std::max({extent, std::fabs(p.x - v[0].x), std::fabs(p.z - v[0].z)});
+    for (const Vec3& p : v)
+        if (std::fabs(p.y - v[0].y) > 1e-4f * extent) return false;
+    // (b - a) x (c - a) and (b - a) . (c - a) across the plane.
+    auto cross = [&](uint32_t a, uint32_t b, uint32_t c) {
+        return (v[b].x - v[a].x) * (v[c].z - v[a].z) - (v[b].z - v[a].z) * (v[c].x - v[a].x);
+    };
+    auto dot = [&](uint32_t a, uint32_t b, uint32_t c) {
+        return (v[b].x - v[a].x) * (v[c].x - v[a].x) + (v[b].z - v[a].z) * (v[c].z - v[a].z);
+    };
+    float area = 0;
+    for (uint32_t j = 1; j + 1 < n; ++j) area += cross(0, j, j + 1);
+    if (area == 0) return false;
+    const float side = area > 0 ? 1.f : -1.f;
+    const float straight = 1e-5f * extent;
+    rim.assign(1, 1);
+    for (uint32_t k = 2; k + 1 < n; ++k) {
+        // Left out when it lies between the last corner kept and the next, on their line.
+        const uint32_t p = rim.back();
+        const float len2 = dot(p, k + 1, k + 1), along = dot(p, k + 1, k), off = cross(p, k + 1, k);
+        if (along > 0 && along < len2 && off * off <= straight * straight * len2) continue;
+        rim.push_back(k);
+    }
+    rim.push_back(n - 1);
+    // The sine of the turn a -> b -> c, positive the fan's way.
+    auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const float ux = v[b].x - v[a].x, uz = v[b].z - v[a].z, wx = v[c].x - v[b].x,
+                    wz = v[c].z - v[b].z;
+        const float l = std::sqrt((ux * ux + uz * uz) * (wx * wx + wz * wz));
+        return l > 0 ? side * (ux * wz - uz * wx) / l : 0.f;
+    };
+    auto angle = [&](uint32_t a, uint32_t b) {  // the fan's angle at the apex from a to b
+        return std::atan2(side * cross(0, a, b), dot(0, a, b));
+    };
+    out.clear();
+    auto split = [&](auto&& self, size_t i, size_t j) -> void {
+        if (j - i < 2) return;
+        const size_t m = (i + j) / 2;
+        out.insert(out.end(), {rim[i], rim[m], rim[j]});
+        self(self, i, m);
+        self(self, m, j);
+    };
+    for (size_t i = 0; i + 1 < rim.size();) {
+        size_t j = i + 1;
+        if (turn(0, rim[i], rim[j]) > 1e-6f) {
+            // Grow the stretch while it stays convex: each new triangle turns the fan's way,
+            // the rim bends the same way, clearly (triangles over three nearly straight corners
+            // give a rasteriser's depth no hold) and the stretch spans under half a turn.
+            float sweep = angle(rim[i], rim[j]);
+            while (j + 1 < rim.size() && turn(0, rim[j], rim[j + 1]) > 1e-6f &&
+                   turn(rim[j - 1], rim[j], rim[j + 1]) > kBend &&
+                   sweep + angle(rim[j], rim[j + 1]) < 3.f) {
+                sweep += angle(rim[j], rim[j + 1]);
+                ++j;
+            }
+        }
+        out.insert(out.end(), {0u, rim[i], rim[j]});
+        split(split, i, j);
+        i = j;
+    }
+    return true;
+}
+
 // A figure stays within this many body units of its waist, whatever its pose or costume.
 constexpr float kFigureReach = 2.5f;
 
@@ -121,34 +204,33 @@ GlRenderer::~GlRenderer() { shutdown(); }
 
 bool GlRenderer::init(std::string* error) {
     if (ready_) return true;
-    const std::string shadowed = std::string("#define SHADOWS\n") + shaders::litFragment;
-    if (!lit_.build(shaders::litVertex, shadowed.c_str(), error)) return false;
-    if (!litBare_.build(shaders::litVertex, shaders::litFragment, error)) {
-        lit_.destroy();
+    for (int shadows = 0; shadows < 2; ++shadows)
+        for (int rim = 0; rim < 2; ++rim) {
+            const std::string fragment = std::string(shadows ? "#define SHADOWS\n" : "") +
+                                         (rim ? "#define RIM\n" : "") + shaders::litFragment;
+            LitProgram& p = lit_[shadows][rim];
+            if (!p.program.build(shaders::litVertex, fragment.c_str(), error)) {
+                destroyPrograms();
+                return false;
+            }
+            p.viewProj = p.program.uniform("uViewProj");
+            p.camPos = p.program.uniform("uCamPos");
+            p.light = p.program.uniform("uLight");
+            p.blobs = p.program.uniform("uBlobs");
+            p.blobCount = p.program.uniform("uBlobCount");
+        }
+    if (!flat_.build(shaders::flatVertex, shaders::flatFragment, error) ||
+        !plain_.build(shaders::flatVertex, shaders::plainFragment, error) ||
+        !oneColour_.build((std::string("#define ONE_COLOUR\n") + shaders::flatVertex).c_str(),
+                          (std::string("#define ONE_COLOUR\n") + shaders::plainFragment).c_str(),
+                          error)) {
+        destroyPrograms();
         return false;
     }
-    if (!flat_.build(shaders::flatVertex, shaders::flatFragment, error)) {
-        lit_.destroy();
-        litBare_.destroy();
-        return false;
-    }
-    if (!plain_.build(shaders::flatVertex, shaders::plainFragment, error)) {
-        lit_.destroy();
-        litBare_.destroy();
-        flat_.destroy();
-        return false;
-    }
-    litViewProj_ = lit_.uniform("uViewProj");
-    litCamPos_ = lit_.uniform("uCamPos");
-    litLight_ = lit_.uniform("uLight");
-    litBlobs_ = lit_.uniform("uBlobs");
-    litBlobCount_ = lit_.uniform("uBlobCount");
-    bareViewProj_ = litBare_.uniform("uViewProj");
-    bareCamPos_ = litBare_.uniform("uCamPos");
-    bareLight_ = litBare_.uniform("uLight");
     flatViewProj_ = flat_.uniform("uViewProj");
     flatShape_ = flat_.uniform("uShape");
     plainViewProj_ = plain_.uniform("uViewProj");
+    oneColourViewProj_ = oneColour_.uniform("uViewProj");
 
     glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &flatVao_);
@@ -172,17 +254,21 @@ void GlRenderer::shutdown() {
     for (auto& [key, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
     }
     meshes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteBuffers(1, &instanceVbo_);
-    lit_.destroy();
-    litBare_.destroy();
+    destroyPrograms();
+    ready_ = false;
+}
+
+void GlRenderer::destroyPrograms() {
+    for (auto& row : lit_)
+        for (LitProgram& p : row) p.program.destroy();
     flat_.destroy();
     plain_.destroy();
-    ready_ = false;
+    oneColour_.destroy();
 }
 
 GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
@@ -195,11 +281,11 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
-        glGenBuffers(1, &g.ebo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         // Each triangle's own corners, with its face normal: the light is the same all over a
-        // flat face, so it is worked out once a corner rather than once a pixel.
+        // flat face, so it is worked out once a corner rather than once a pixel. No corner is
+        // shared, so the corners are drawn in order without an index buffer.
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)0);
         glEnableVertexAttribArray(7);
@@ -209,7 +295,6 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     } else {
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -227,18 +312,14 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         normal = len > 0 ? normal / len : Vec3{0, 1, 0};
         corners.insert(corners.end(), {pa, normal, pb, normal, pc, normal});
     }
-    std::vector<uint32_t> indices(corners.size() / 2);
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Vec3)), corners.data(),
                  GL_DYNAMIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
-                 indices.data(), GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
     g.source = mesh;
     g.version = mesh->version;
     g.lo = mesh->boundsMin();
     g.hi = mesh->boundsMax();
-    g.count = GLsizei(indices.size());
+    g.count = GLsizei(corners.size() / 2);
     return g.count ? &g : nullptr;
 }
 
@@ -249,7 +330,6 @@ void GlRenderer::dropUnused() {
         if (frame_ - it->second.lastUsed > 120 || it->second.source.expired()) {
             glDeleteVertexArrays(1, &it->second.vao);
             glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ebo);
             it = meshes_.erase(it);
         } else {
             ++it;
@@ -358,59 +438,55 @@ size_t GlRenderer::addInstance(const Mat4& model, const Color& color, float rim)
 
 void GlRenderer::planFigures(Frame& f) {
     // The blocks of the bodies in view are instances of the shared box and sphere, so no body
-    // is rebuilt or uploaded a frame. Bodies share a draw while their shadows together fit the
-    // shader.
+    // is rebuilt or uploaded a frame. The blocks no shadow reaches (most of a body: only what
+    // is near the ground can be darkened) share a draw without the shadow loop; the others
+    // share one while their shadows together fit the shader.
     struct Batch {
         GpuMesh* mesh;
         std::vector<Instance> items;
         std::vector<float> blobs;
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     };
-    Batch batches[2] = {{upload(Mesh::box()), {}, {}}, {upload(Mesh::sphere()), {}, {}}};
+    GpuMesh* const shapes[2] = {upload(Mesh::box()), upload(Mesh::sphere())};
+    Batch batches[2][2];  // [round][shadowed]
+    for (int kind = 0; kind < 2; ++kind)
+        for (Batch& b : batches[kind]) b.mesh = shapes[kind];
     auto flush = [&](Batch& b) {
         if (b.items.empty()) return;
         const size_t first = instances_.size();
         instances_.insert(instances_.end(), b.items.begin(), b.items.end());
-        f.figureDraws.push_back({b.mesh, true, first, b.items.size(), b.blobs, b.lo, b.hi});
+        f.figureDraws.push_back({b.mesh, true, true, first, b.items.size(), b.blobs, b.lo, b.hi});
         b = {b.mesh, {}, {}};
     };
     std::vector<float> near;
-    std::vector<Instance> blocks[2];
     std::vector<LitDraw> pieces;
     for (FigureRenderer* fr : f.figures) {
         Mat4 joints[kJointCount];
         fr->jointMatrices(joints);
         Color body = fr->bodyMaterial ? fr->bodyMaterial->color : Color::white();
         body.a = 1;
-        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-        blocks[0].clear();
-        blocks[1].clear();
         for (const auto& part : FigureRenderer::bodyParts()) {
             const int kind = part.round ? 1 : 0;
-            const GpuMesh* g = batches[kind].mesh;
+            const GpuMesh* g = shapes[kind];
             if (!g) continue;
             const Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-            Vec3 a, b;
-            worldBounds(m, g->lo, g->hi, &a, &b);
-            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+            Vec3 lo, hi;
+            worldBounds(m, g->lo, g->hi, &lo, &hi);
+            blobsNear(f, lo, hi, near);
+            Batch& b = batches[kind][near.empty() ? 0 : 1];
+            if (!near.empty()) {
+                std::vector<float> joined = joinBlobs(b.blobs, near);
+                if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && !b.items.empty()) {
+                    flush(b);
+                    joined = near;
+                }
+                b.blobs = std::move(joined);
+            }
             Instance in;
             std::copy(m.m, m.m + 16, in.model);
             toFloats(body, in.color);
             in.rim = 1.f;
-            blocks[kind].push_back(in);
-        }
-        blobsNear(f, lo, hi, near);
-        for (int kind = 0; kind < 2; ++kind) {
-            if (blocks[kind].empty()) continue;
-            Batch& b = batches[kind];
-            std::vector<float> joined = joinBlobs(b.blobs, near);
-            if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && !b.items.empty()) {
-                flush(b);
-                joined = near;
-            }
-            b.blobs = std::move(joined);
-            b.items.insert(b.items.end(), blocks[kind].begin(), blocks[kind].end());
+            b.items.push_back(in);
             b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y), std::min(b.lo.z, lo.z)};
             b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y), std::max(b.hi.z, hi.z)};
         }
@@ -428,12 +504,12 @@ void GlRenderer::planFigures(Frame& f) {
             worldBounds(model, g->lo, g->hi, &plo, &phi);
             blobsNear(f, plo, phi, near);
             pieces.push_back(
-                {g, p.mesh->closed, addInstance(model, color, 1.f), 1, near, plo, phi});
+                {g, p.mesh->closed, true, addInstance(model, color, 1.f), 1, near, plo, phi});
         }
         ++stats_.opaque;
     }
-    flush(batches[0]);
-    flush(batches[1]);
+    for (auto& kind : batches)
+        for (Batch& b : kind) flush(b);
     // After the bodies: where a piece's face lies on a block's, the piece shows.
     f.figureDraws.insert(f.figureDraws.end(), pieces.begin(), pieces.end());
 }
@@ -475,7 +551,7 @@ void GlRenderer::planOpaque(Frame& f) {
     std::vector<size_t> shaded, run;
     auto flush = [&](const Group& g, size_t first, Vec3 lo, Vec3 hi) {
         opaqueDraws_.push_back(
-            {g.mesh, g.closed, first, instances_.size() - first, merged, lo, hi, {}});
+            {g.mesh, g.closed, g.rim > 0, first, instances_.size() - first, merged, lo, hi, {}});
         if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run, g.color, g.rim);
         run.clear();
     };
@@ -493,7 +569,8 @@ void GlRenderer::planOpaque(Frame& f) {
             addInstance(o.model, g.color, g.rim);
         }
         if (instances_.size() > first)
-            opaqueDraws_.push_back({g.mesh, g.closed, first, instances_.size() - first, {}});
+            opaqueDraws_.push_back(
+                {g.mesh, g.closed, g.rim > 0, first, instances_.size() - first, {}});
         // Then the others, gathered while their shadows together fit the shader.
         merged.clear();
         first = instances_.size();
@@ -576,12 +653,16 @@ void GlRenderer::addGroundMark(const MeshRenderer& mr) {
     k.g *= light;
     k.b *= light;
     const Mat4 model = mr.object().localToWorldMatrix();
-    const auto n = uint32_t(mesh.vertices.size());
-    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-        const uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    corners_.clear();
+    for (const Vec3& v : mesh.vertices) corners_.push_back(model.transformPoint(v));
+    const std::vector<uint32_t>& indices =
+        options_.broadMarks && broadFan(corners_, mesh.indices, rim_, fan_) ? fan_ : mesh.indices;
+    const auto n = uint32_t(corners_.size());
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
         if (a >= n || b >= n || c >= n) continue;  // would read outside the mesh
         for (uint32_t v : {a, b, c}) {
-            const Vec3 p = model.transformPoint(mesh.vertices[v]);
+            const Vec3 p = corners_[v];
             scratch_.push_back({p.x, p.y, p.z, 0, 0, k.r, k.g, k.b, k.a});
         }
     }
@@ -595,7 +676,9 @@ void GlRenderer::useProgram(const GlProgram& p) {
 
 void GlRenderer::drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape) {
     if (verts.empty()) return;
-    if (shape < 0) {
+    if (shape == kOneColour) {
+        useProgram(oneColour_);
+    } else if (shape < 0) {
         useProgram(plain_);
     } else {
         useProgram(flat_);
@@ -719,12 +802,11 @@ void GlRenderer::drawLit(const LitDraw& d, const Frame* f) {
 
 void GlRenderer::drawInstances(const LitDraw& d, size_t first, size_t instances, const float* blobs,
                                GLint count) {
-    if (count == 0) {
-        useProgram(litBare_);
-    } else {
-        useProgram(lit_);
-        glUniform1i(litBlobCount_, count);
-        glUniform4fv(litBlobs_, count, blobs);
+    const LitProgram& p = lit_[count > 0][d.rim];
+    useProgram(p.program);
+    if (count > 0) {
+        glUniform1i(p.blobCount, count);
+        glUniform4fv(p.blobs, count, blobs);
     }
     glBindVertexArray(d.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -737,8 +819,7 @@ void GlRenderer::drawInstances(const LitDraw& d, size_t first, size_t instances,
                           (void*)(base + offsetof(Instance, color)));
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride,
                           (void*)(base + offsetof(Instance, rim)));
-    glDrawElementsInstanced(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr,
-                            GLsizei(instances));
+    glDrawArraysInstanced(GL_TRIANGLES, 0, d.mesh->count, GLsizei(instances));
     ++stats_.drawCalls;
     stats_.triangles += uint64_t(d.mesh->count / 3) * instances;
 }
@@ -780,14 +861,13 @@ void GlRenderer::drawOpaque(const Frame& f) {
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    useProgram(lit_);
-    glUniformMatrix4fv(litViewProj_, 1, GL_FALSE, f.viewProj.m);
-    glUniform3f(litCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
-    glUniform3f(litLight_, kLight.x, kLight.y, kLight.z);
-    useProgram(litBare_);
-    glUniformMatrix4fv(bareViewProj_, 1, GL_FALSE, f.viewProj.m);
-    glUniform3f(bareCamPos_, f.camPos.x, f.camPos.y, f.camPos.z);
-    glUniform3f(bareLight_, kLight.x, kLight.y, kLight.z);
+    for (const auto& row : lit_)
+        for (const LitProgram& p : row) {
+            useProgram(p.program);
+            glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, f.viewProj.m);
+            glUniform3f(p.camPos, f.camPos.x, f.camPos.y, f.camPos.z);
+            glUniform3f(p.light, kLight.x, kLight.y, kLight.z);
+        }
     // Figures are small on screen: their shadows go in one pass rather than a second one
     // over the patches, which would send the whole body again.
     for (const LitDraw& d : f.figureDraws) drawLit(d);
@@ -804,6 +884,8 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
     glPolygonOffset(-1.f, -2.f);  // marks lying on a floor win over it
     glUseProgram(plain_.id());
     glUniformMatrix4fv(plainViewProj_, 1, GL_FALSE, f.viewProj.m);
+    glUseProgram(oneColour_.id());
+    glUniformMatrix4fv(oneColourViewProj_, 1, GL_FALSE, f.viewProj.m);
     glUseProgram(flat_.id());
     glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
     currentProgram_ = flat_.id();
@@ -812,7 +894,7 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
     bool marks = false;
     auto flushMarks = [&] {
         if (!marks) return;
-        drawFlat(scratch_, GL_TRIANGLES, -1);
+        drawFlat(scratch_, GL_TRIANGLES, kOneColour);
         marks = false;
     };
     for (const auto& t : f.translucent) {
@@ -905,7 +987,8 @@ void GlRenderer::planTranslucent(Frame& f) {
         t.draw = f.translucentDraws.size();
         Color c = mr->sharedMaterial->color;
         c.a *= mr->opacity;
-        f.translucentDraws.push_back({g, mr->mesh->closed, addInstance(model, c, 0.f), 1, near});
+        f.translucentDraws.push_back(
+            {g, mr->mesh->closed, false, addInstance(model, c, 0.f), 1, near});
     }
 }
 

@@ -47,6 +47,8 @@ struct RenderOptions {
     // Surfaces under shadows drawn first without them, then again with them only inside the
     // screen rectangles the shadows can reach.
     bool shadowPatches = true;
+    // Flat ground marks built as a fan cut again into broad triangles over the same area.
+    bool broadMarks = true;
 };
 
 class GlRenderer {
@@ -68,7 +70,7 @@ class GlRenderer {
     struct GpuMesh {
         std::weak_ptr<Mesh> source;
         uint64_t version = 0;
-        GLuint vao = 0, vbo = 0, ebo = 0;
+        GLuint vao = 0, vbo = 0;
         GLsizei count = 0;
         uint64_t lastUsed = 0;
         Vec3 lo, hi;  // bounds in the mesh's own space
@@ -94,6 +96,7 @@ class GlRenderer {
     struct LitDraw {
         GpuMesh* mesh;
         bool closed;
+        bool rim;  // characters' outline light
         size_t first, count;
         std::vector<float> blobs;
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};  // world bounds of the instances
@@ -114,6 +117,7 @@ class GlRenderer {
     void drawTranslucent(Frame& f, double now);
     void endFrame();
 
+    void destroyPrograms();
     GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
     void dropUnused();
     // The shadows (x, y, z, radius each) that can fall within the world bounds lo..hi.
@@ -130,7 +134,9 @@ class GlRenderer {
     void addSprite(const SpriteRenderer& sprite, const Frame& f);
     void addTrail(const TrailRenderer& trail, const Frame& f, double now);
     void addGroundMark(const MeshRenderer& mr);
-    // Shape -1 goes through the plain program, the others through the shape masks.
+    // Shape -1 goes through the plain program, kOneColour through its flat-coloured build, the
+    // others through the shape masks.
+    static constexpr int kOneColour = -2;
     void drawFlat(const std::vector<FlatVertex>& verts, GLenum mode, int shape);
     void useProgram(const GlProgram& p);
 
@@ -138,17 +144,22 @@ class GlRenderer {
 
     bool ready_ = false;
     RenderOptions options_;
-    GlProgram lit_, flat_, plain_;
-    GlProgram litBare_;  // the lit program without the shadow loop
-    GLint litViewProj_ = -1, litCamPos_ = -1, litLight_ = -1, litBlobs_ = -1, litBlobCount_ = -1;
-    GLint bareViewProj_ = -1, bareCamPos_ = -1, bareLight_ = -1;
-    GLint flatViewProj_ = -1, flatShape_ = -1, plainViewProj_ = -1;
+    struct LitProgram {
+        GlProgram program;
+        GLint viewProj = -1, camPos = -1, light = -1, blobs = -1, blobCount = -1;
+    };
+    // [with the shadow loop][with the rim]: a draw goes through the least its pixels need.
+    LitProgram lit_[2][2];
+    GlProgram flat_, plain_, oneColour_;
+    GLint flatViewProj_ = -1, flatShape_ = -1, plainViewProj_ = -1, oneColourViewProj_ = -1;
     GLuint currentProgram_ = 0;
     GLuint flatVao_ = 0, flatVbo_ = 0, instanceVbo_ = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
     RenderStats stats_;
     std::vector<FlatVertex> scratch_;
+    std::vector<Vec3> corners_;                 // a ground mark's corners in the world
+    std::vector<uint32_t> fan_, rim_;           // and its triangles, recut
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
     std::vector<Instance> instances_;           // this frame's, uploaded once
     std::vector<LitDraw> opaqueDraws_;

@@ -48,10 +48,13 @@ inline float upFacingLight(float lightY) {
     return 0.42f + 0.08f + 0.55f * (lightY > 0 ? lightY : 0);
 }
 
-// Built twice: with SHADOWS defined for the surfaces shadows can reach, and without for the
-// rest, which then skip the shadow loop altogether.
+// Built four times: with SHADOWS defined for the surfaces shadows can reach, and without for
+// the rest, which then skip the shadow loop altogether; with RIM for the characters, and
+// without for everything else, which then needs nothing from the fragment but its face's light.
 inline const char* litFragment = R"(
+#if defined(SHADOWS) || defined(RIM)
 in vec3 vWorld;
+#endif
 flat in vec3 vNormal;
 flat in float vLight;
 flat in vec4 vColor;
@@ -76,23 +79,30 @@ void main() {
     }
 #endif
     vec3 c = vColor.rgb * vLight * shade;
+#ifdef RIM
     if (vRim > 0.0) {
         vec3 toCam = normalize(uCamPos - vWorld);
         float k = 1.0 - max(dot(n, toCam), 0.0);
         c += vRim * k * k * k * vec3(0.6);
     }
+#endif
     fragColor = vec4(c, vColor.a);
 }
 )";
 
-// Unlit coloured geometry with shape masks: sprites, trails, particles.
+// Unlit coloured geometry with shape masks: sprites, trails, particles. Built with ONE_COLOUR
+// for the ground marks, whose triangles are each of one colour: it is then not interpolated.
 inline const char* flatVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec2 vUv;
+#ifdef ONE_COLOUR
+flat out vec4 vColor;
+#else
 out vec4 vColor;
+#endif
 void main() {
     vUv = aUv;
     vColor = aColor;
@@ -104,7 +114,11 @@ void main() {
 // so hidden pixels still fail the depth test before shading.
 inline const char* plainFragment = R"(
 in vec2 vUv;
+#ifdef ONE_COLOUR
+flat in vec4 vColor;
+#else
 in vec4 vColor;
+#endif
 out vec4 fragColor;
 void main() {
     fragColor = vColor;

@@ -1,6 +1,8 @@
 // The renderer draws offscreen; the tests read the pixels back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/trail_renderer.h"
@@ -249,6 +251,47 @@ TEST_F(RendererTest, TheCameraSeesFromWhereItsRigCarriesIt) {
     draw();
     EXPECT_GT(centre().r, 120);
     EXPECT_LT(centre().g, 30);
+}
+
+// A view cone's fan on the floor, stopped by a wall over part of its arc and opening out again
+// past the wall's end: recut into broad triangles, it covers exactly the pixels of its own fan.
+TEST_F(RendererTest, AGroundMarkRecutIntoBroadTrianglesCoversTheFansOwnPixels) {
+    camera->object().setPosition({0, 6, -3});
+    camera->object().setEulerAngles({55, 0, 0});
+    addMesh("Floor", Mesh::box(), {0.3f, 0.3f, 0.3f, 1}, {0, -0.5f, 2}, {20, 1, 20});
+    auto fan = std::make_shared<Mesh>();
+    fan->vertices.push_back({});
+    auto rim = [&](int degrees, float reach) {
+        const float a = float(degrees) * kDegToRad;
+        fan->vertices.push_back({reach * std::sin(a), 0, reach * std::cos(a)});
+    };
+    for (int d = -35; d <= 0; ++d) rim(d, 4);                                  // open arc
+    for (int d = 1; d <= 20; ++d) rim(d, 3 / std::cos(float(d) * kDegToRad));  // the wall z = 3
+    for (int d = 21; d <= 35; ++d) rim(d, 4);                                  // past its end
+    for (uint32_t j = 1; j + 1 < fan->vertices.size(); ++j)
+        fan->indices.insert(fan->indices.end(), {0, j, j + 1});
+    auto& cone =
+        addMesh("View Mesh", fan, {1, 0.9f, 0.2f, 0.5f}, {0.2f, 0, 0.3f}, Vec3::one(), true);
+    cone.setEulerAngles({0, 17, 0});
+    cone.getComponent<MeshRenderer>()->flatOnGround = true;
+
+    platform::RenderOptions asBuilt;
+    asBuilt.broadMarks = false;
+    renderer.setOptions(asBuilt);
+    draw();
+    const std::vector<uint8_t> fanPixels = pixels;
+    const uint64_t fanTriangles = renderer.stats().triangles;
+    renderer.setOptions({});
+    draw();
+    EXPECT_LT(renderer.stats().triangles, fanTriangles);  // the wall's corners left out
+    int differ = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != fanPixels[i];
+    EXPECT_EQ(differ, 0);
+    int marked = 0;  // and the mark is there to compare
+    const Rgba floor = at(2, kHeight - 2);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) marked += !near(at(x, y), floor, 8);
+    EXPECT_GT(marked, 800);
 }
 
 TEST_F(RendererTest, SameSceneGivesTheSamePixels) {
