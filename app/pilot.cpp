@@ -77,6 +77,14 @@ constexpr float kLandingBeyond = 0.6f, kLandingCost = 10;
 constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
 constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
+// Calm enemies: a roaming one turns its body (and cone) toward where it runs, at most
+// kEnemyTurnRate, so its cone sweeps from where it looks to where it goes. A level's start sets
+// every enemy off at once: the hero stands for kStartHold while those sweeps settle.
+constexpr float kEnemyTurnRate = 2 * kPi;    // radians per second
+constexpr float kMovingSpeed = 0.5f;         // slower: it stands and its cone stays
+constexpr float kSweepMin = 10 * kDegToRad;  // smaller turns: the drawn cone is enough
+constexpr float kStartHold = 0.7f;
+
 // The heading search: steps either side of the wanted heading, and what turning costs.
 constexpr int kHeadingSteps = 18;
 constexpr float kHeadingStep = 20, kTurnCost = 1.f / 90;
@@ -117,6 +125,7 @@ struct Pilot::Sight {
         float radius = 0;
     };
     struct Enemy {
+        const SceneObject* id = nullptr;
         Vec2 pos, forward, velocity;
         bool alerted = false;  // the "!" mark over it shows
         std::vector<Cone> cones;
@@ -182,9 +191,11 @@ struct Pilot::Plan {
     float offAxis = 0;    // degrees between the target's facing and the hero
     Vec2 want;            // heading before dangers are weighed
     float bold = 0;       // 0..1: how much of the target's cone and near shots it dares
+    bool hold = false;    // stand unless danger comes: nothing is gained by running yet
 };
 
 struct Pilot::Memory {
+    std::map<const SceneObject*, bool> alertedLast;  // for the trace
     std::map<const SceneObject*, Vec2> bulletLast;
     std::map<const SceneObject*, Vec2> enemyLast;
     // Parkour pieces stand where the level put them: read once per attempt.
@@ -209,6 +220,7 @@ void Pilot::reset() {
     crossing_ = 0;
     crossingFloor_ = -1;
     crossBest_ = crossStall_ = 0;
+    playSeconds_ = 0;
 }
 
 namespace {
@@ -231,6 +243,25 @@ bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
         if (i > 0) rim = std::max(rim, c.dists[i - 1]);
     }
     return dist < rim + margin;
+}
+
+// Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
+// it runs, the shorter way, while it moves on.
+bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, float t,
+             float margin) {
+    if (len(e.velocity) < kMovingSpeed) return false;
+    float turn = wrapPi(yawOf(e.velocity) - c.yaw);
+    if (std::fabs(turn) < kSweepMin) return false;
+    Vec2 d = p - (c.apex + e.velocity * t);
+    float dist = len(d);
+    if (dist > c.radius + margin) return false;
+    float swept = std::copysign(std::min(std::fabs(turn), kEnemyTurnRate * t), turn);
+    // Angle from the swept arc [yaw, yaw + swept] to the bearing of p, either way round.
+    float rel = wrapPi(yawOf(d) - c.yaw);
+    float lo = std::min(0.f, swept), hi = std::max(0.f, swept);
+    float off = rel < lo ? lo - rel : rel > hi ? rel - hi : 0.f;
+    off = std::min(off, 2 * kPi - (hi - lo) - off);
+    return off < c.halfAngle + std::atan2(margin, std::max(dist, 0.1f));
 }
 
 // A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
@@ -331,6 +362,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
         auto [it, fresh] = byObject.try_emplace(&e, s.enemies.size());
         if (fresh) {
             Pilot::Sight::Enemy en;
+            en.id = &e;
             en.pos = xz(e.position());
             en.forward = unit(xz(e.forward()));
             if (auto was = enemies.find(&e); was != enemies.end() && dt > 0)
@@ -437,8 +469,10 @@ Vec2 Pilot::choose(const Sight& s, bool& stop) {
     pickTarget(s, p);
     followCrossing(s, p);
     approach(s, p);
+    holdAtStart(p);
     dareAfterNoKill(s, p);
     if (trace && engine_.time.frameCount() % 6 == 0) traceLine(s, p);
+    if (trace) traceAlerts(s, p);
     return bestHeading(s, p, stop);
 }
 
@@ -533,6 +567,13 @@ void Pilot::approach(const Sight& s, Plan& p) {
     }
 }
 
+// When a level starts every enemy sets off at once and its cone sweeps round: a hero that runs in
+// then meets those sweeps, so it stands while they settle, unless one comes its way.
+void Pilot::holdAtStart(Plan& p) {
+    playSeconds_ += engine_.time.frameTime();
+    if (playSeconds_ < kStartHold) p.hold = true;
+}
+
 // A long time without a kill (an enemy fallen, its cone gone) makes the pilot bold whatever it
 // is doing, so no caution holds it for ever.
 void Pilot::dareAfterNoKill(const Sight& s, Plan& p) {
@@ -592,8 +633,11 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
             if (&e == p.target && p.commit) continue;
             float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
             float weight = &e == p.target ? 1 - p.bold : 1;
+            // The target's sweep is left to the approach: counting it keeps the hero off.
+            bool sweeps = !e.alerted && &e != p.target;
             for (const auto& cone : e.cones)
-                if (inCone(cone, at, margin)) cost += weight * kConeCost / (1 + t * kConeFade);
+                if (inCone(cone, at, margin) || (sweeps && inSweep(e, cone, at, t, margin)))
+                    cost += weight * kConeCost / (1 + t * kConeFade);
         }
         if (float room = s.clearance(at); room < kEdgeBand)
             cost += kEdgeCost * (1 - room / kEdgeBand);
@@ -642,10 +686,31 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
             best = c;
         }
     }
+    if (p.hold) {
+        stop = headingCost(s, p, p.want, 0) <= bestCost;
+        return best;
+    }
     if (runSeconds_ > 0 || p.bold > 0) return best;
     float standCost = headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth;
     if (standCost < bestCost) stop = true;
     return best;
+}
+
+// The moment each enemy's mark shows, and how the hero stood to it then.
+void Pilot::traceAlerts(const Sight& s, const Plan& p) const {
+    for (const auto& e : s.enemies) {
+        bool& was = memory_->alertedLast[e.id];
+        if (e.alerted && !was) {
+            Vec2 d = s.hero - e.pos;
+            float off = angleBetween(Vec3{e.forward.x, 0, e.forward.y}, Vec3{d.x, 0, d.y});
+            std::fprintf(stderr,
+                         "alert t=%.2f enemy=(%.1f,%.1f) d=%.2f off=%.0f speed=%.2f target=%d "
+                         "commit=%d\n",
+                         engine_.time.gameTime(), e.pos.x, e.pos.y, len(d), off, len(e.velocity),
+                         int(&e == p.target), int(p.commit));
+        }
+        was = e.alerted;
+    }
 }
 
 void Pilot::traceLine(const Sight& s, const Plan& p) const {

@@ -38,12 +38,14 @@ class Pilot {
     void followCrossing(const Sight& s, Plan& p);
     void approach(const Sight& s, Plan& p);
     void circleIn(const Sight& s, Plan& p);
+    void holdAtStart(Plan& p);
     void dareAfterNoKill(const Sight& s, Plan& p);
     float headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const;
     Vec2 bestHeading(const Sight& s, const Plan& p, bool& stop) const;
     void unstick(Vec2 hero, Vec2& dir, bool& stop);
     void drag(Vec2 dir);
     void traceLine(const Sight& s, const Plan& p) const;
+    void traceAlerts(const Sight& s, const Plan& p) const;
 
     Engine& engine_;
     bool holding_ = false;
@@ -56,6 +58,7 @@ class Pilot {
     float orbitSide_ = 1;  // which way round the target the hero circles
     float bestDistance_ = 0, noHeadway_ = 0, push_ = 0, circling_ = 0, closest_ = 0;
     Vec2 lastTarget_;
+    float playSeconds_ = 0;  // since the attempt began
     // Where the way to another floor crosses the shared edge: shifted along it when the middle
     // gives no headway (a barrier in the way).
     int crossing_ = 0, crossingFloor_ = -1;

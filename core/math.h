@@ -123,10 +123,28 @@ Quat slerp(Quat a, Quat b, float t);
 // Angle in degrees between two rotations, 0 to 180.
 float angleBetween(Quat a, Quat b);
 
-// An angle wrapped into [0, 360).
-float wrapAngle(float degrees);
+// An angle wrapped into [0, 360). Inline with deltaAngle: the cones ask for thousands a frame.
+inline float wrapAngle(float degrees) {
+    // fmod gives back any angle within one turn unchanged, and one to two turns less one turn,
+    // which is exact there; only larger angles need it. Checked on every float.
+    float a;
+    if (degrees > -360.f && degrees < 360.f)
+        a = degrees;
+    else if (degrees >= 360.f && degrees < 720.f)
+        a = degrees - 360.f;
+    else if (degrees > -720.f && degrees < -360.f)
+        a = degrees + 360.f;
+    else
+        a = std::fmod(degrees, 360.f);
+    if (a < 0) a += 360.f;
+    if (a >= 360.f) a -= 360.f;
+    return a;
+}
 // Signed shortest turn from `current` to `target`, in (-180, 180].
-float deltaAngle(float current, float target);
+inline float deltaAngle(float current, float target) {
+    float d = wrapAngle(target - current);
+    return d > 180.f ? d - 360.f : d;
+}
 
 // Column-major 4x4 matrix for placements: m[col * 4 + row].
 struct Mat4 {
@@ -134,7 +152,12 @@ struct Mat4 {
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
     static Mat4 perspective(float fovYDegrees, float aspect, float zNear, float zFar);
     Mat4 operator*(const Mat4& o) const;
-    Vec3 transformPoint(Vec3 p) const;
+    // Inline: every vertex of a rebuilt cone and every placed point goes through it.
+    Vec3 transformPoint(Vec3 p) const {
+        return {at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
+                at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3),
+                at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3)};
+    }
     Vec3 transformVector(Vec3 v) const;
     Mat4 inverse() const;
     float& at(int row, int col) { return m[col * 4 + row]; }

@@ -150,9 +150,30 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
 }
 
 void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
-                          uint32_t layerMask) {
-    gather(world, {hub.x - reach, yLo, hub.z - reach}, {hub.x + reach, yHi, hub.z + reach},
-           layerMask);
+                          uint32_t layerMask, float yawFrom, float yawTo) {
+    Vec3 lo{hub.x - reach, yLo, hub.z - reach}, hi{hub.x + reach, yHi, hub.z + reach};
+    // A degree wider each way for rays a rounding past the ends; a slice of the circle lies
+    // within the box of its hub, its two ends and any of the four compass points it passes.
+    yawFrom -= 1;
+    yawTo += 1;
+    if (yawTo - yawFrom < 360) {
+        const auto at = [&](float yaw) {
+            const float a = yaw * kDegToRad;
+            return Vec3{hub.x + reach * std::sin(a), 0, hub.z + reach * std::cos(a)};
+        };
+        Vec3 sliceLo = hub, sliceHi = hub;
+        const auto take = [&](Vec3 p) {
+            sliceLo = {std::min(sliceLo.x, p.x), 0, std::min(sliceLo.z, p.z)};
+            sliceHi = {std::max(sliceHi.x, p.x), 0, std::max(sliceHi.z, p.z)};
+        };
+        take(at(yawFrom));
+        take(at(yawTo));
+        for (float k = std::ceil(yawFrom / 90) * 90; k < yawTo; k += 90) take(at(k));
+        constexpr float kPad = 0.01f;
+        lo = {std::max(lo.x, sliceLo.x - kPad), yLo, std::max(lo.z, sliceLo.z - kPad)};
+        hi = {std::min(hi.x, sliceHi.x + kPad), yHi, std::min(hi.z, sliceHi.z + kPad)};
+    }
+    gather(world, lo, hi, layerMask);
     Impl& m = *impl_;
     m.hubbed = true;
     m.hubX = hub.x;
@@ -168,10 +189,11 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
     if (lengthSquared(d) < 0.5f || !(maxDistance > 0)) return false;
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    const bool inside = from.x() >= m.lo.x() && from.y() >= m.lo.y() && from.z() >= m.lo.z() &&
-                        from.x() <= m.hi.x() && from.y() <= m.hi.y() && from.z() <= m.hi.z() &&
-                        to.x() >= m.lo.x() && to.y() >= m.lo.y() && to.z() >= m.lo.z() &&
-                        to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
+    // All twelve compares at once (no early way out): nearly every fan ray is inside.
+    const bool inside = (from.x() >= m.lo.x()) & (from.y() >= m.lo.y()) & (from.z() >= m.lo.z()) &
+                        (from.x() <= m.hi.x()) & (from.y() <= m.hi.y()) & (from.z() <= m.hi.z()) &
+                        (to.x() >= m.lo.x()) & (to.y() >= m.lo.y()) & (to.z() >= m.lo.z()) &
+                        (to.x() <= m.hi.x()) & (to.y() <= m.hi.y()) & (to.z() <= m.hi.z());
     if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
     RayTester tester(from, toBt(d), length, layerMask, false);
