@@ -195,11 +195,10 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
     if (lengthSquared(d) < 0.5f || !(maxDistance > 0)) return false;
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    // All twelve compares at once (no early way out): nearly every fan ray is inside.
-    const bool inside = (from.x() >= m.lo.x()) & (from.y() >= m.lo.y()) & (from.z() >= m.lo.z()) &
-                        (from.x() <= m.hi.x()) & (from.y() <= m.hi.y()) & (from.z() <= m.hi.z()) &
-                        (to.x() >= m.lo.x()) & (to.y() >= m.lo.y()) & (to.z() >= m.lo.z()) &
-                        (to.x() <= m.hi.x()) & (to.y() <= m.hi.y()) & (to.z() <= m.hi.z());
+    const bool inside = from.x() >= m.lo.x() && from.y() >= m.lo.y() && from.z() >= m.lo.z() &&
+                        from.x() <= m.hi.x() && from.y() <= m.hi.y() && from.z() <= m.hi.z() &&
+                        to.x() >= m.lo.x() && to.y() >= m.lo.y() && to.z() >= m.lo.z() &&
+                        to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
     if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
     // Most of a cone's rays meet nothing: with no candidate in their way there is no hit to
