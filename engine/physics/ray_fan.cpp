@@ -77,6 +77,12 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     void mark(int sector, uint32_t i) {
         sectorBits[size_t(sector) * words + i / 64] |= uint64_t(1) << (i % 64);
     }
+    bool sectorEmpty(int sector) const {
+        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        for (size_t w = 0; w < words; ++w)
+            if (row[w]) return false;
+        return true;
+    }
     template <class F>
     void forEachInSector(int sector, F&& f) {
         const uint64_t* row = &sectorBits[size_t(sector) * words];
@@ -189,13 +195,18 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
     if (lengthSquared(d) < 0.5f || !(maxDistance > 0)) return false;
     const float length = std::min(maxDistance, 1e6f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * length);
-    // All twelve compares at once (no early way out): nearly every fan ray is inside.
-    const bool inside = (from.x() >= m.lo.x()) & (from.y() >= m.lo.y()) & (from.z() >= m.lo.z()) &
-                        (from.x() <= m.hi.x()) & (from.y() <= m.hi.y()) & (from.z() <= m.hi.z()) &
-                        (to.x() >= m.lo.x()) & (to.y() >= m.lo.y()) & (to.z() >= m.lo.z()) &
-                        (to.x() <= m.hi.x()) & (to.y() <= m.hi.y()) & (to.z() <= m.hi.z());
+    const bool inside = from.x() >= m.lo.x() && from.y() >= m.lo.y() && from.z() >= m.lo.z() &&
+                        from.x() <= m.hi.x() && from.y() <= m.hi.y() && from.z() <= m.hi.z() &&
+                        to.x() >= m.lo.x() && to.y() >= m.lo.y() && to.z() >= m.lo.z() &&
+                        to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
     if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
+    // Most of a cone's rays meet nothing: with no candidate in their way there is no hit to
+    // report, and nothing to set up for one.
+    const bool fromHub =
+        m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0);
+    const int sector = fromHub ? sectorOf(pseudoAngle(d.x, d.z)) : 0;
+    if (fromHub ? m.sectorEmpty(sector) : m.candidates.empty()) return false;
     RayTester tester(from, toBt(d), length, layerMask, false);
     btVector3 inv(0, 0, 0);
     for (int i = 0; i < 3; ++i)
@@ -213,8 +224,8 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
         }
         tester.testLocal(*c.rec, c.world.getBasis(), c.shape, c.localFrom, c.toLocal * tester.dir);
     };
-    if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
-        m.forEachInSector(sectorOf(pseudoAngle(d.x, d.z)), consider);
+    if (fromHub) {
+        m.forEachInSector(sector, consider);
     } else {
         for (Candidate& c : m.candidates) consider(c);
     }
