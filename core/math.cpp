@@ -148,22 +148,6 @@ Mat4 Mat4::perspective(float fovY, float aspect, float n, float f) {
     return out;
 }
 
-Mat4 Mat4::operator*(const Mat4& o) const {
-    // Column by column, all four rows at once: each entry still sums its four products from
-    // zero in the same order, so the result is the same to the bit, and the compiler can do
-    // the rows side by side.
-    Mat4 out;
-    for (int col = 0; col < 4; ++col) {
-        float v[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            const float b = o.m[col * 4 + k];
-            for (int row = 0; row < 4; ++row) v[row] += m[k * 4 + row] * b;
-        }
-        for (int row = 0; row < 4; ++row) out.m[col * 4 + row] = v[row];
-    }
-    return out;
-}
-
 Vec3 Mat4::transformVector(Vec3 v) const {
     return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z,
             at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z,

@@ -151,7 +151,19 @@ struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
     static Mat4 perspective(float fovYDegrees, float aspect, float zNear, float zFar);
-    Mat4 operator*(const Mat4& o) const;
+    // Column by column, the four rows side by side: each entry still sums its four products
+    // from zero in the same order, so the result is the same to the bit. Inline: every joint of
+    // every figure takes a few.
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 out;
+        for (int col = 0; col < 4; ++col) {
+            const float* b = &o.m[col * 4];
+            for (int row = 0; row < 4; ++row)
+                out.m[col * 4 + row] = 0.f + m[row] * b[0] + m[4 + row] * b[1] + m[8 + row] * b[2] +
+                                       m[12 + row] * b[3];
+        }
+        return out;
+    }
     // Inline: every vertex of a rebuilt cone and every placed point goes through it.
     Vec3 transformPoint(Vec3 p) const {
         return {at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
