@@ -123,28 +123,6 @@ float angleBetween(Quat a, Quat b) {
     return 2.f * std::acos(d) * kRadToDeg;
 }
 
-float wrapAngle(float degrees) {
-    // fmod gives back any angle within one turn unchanged, and one to two turns less one turn,
-    // which is exact there; only larger angles need it. Checked on every float.
-    float a;
-    if (degrees > -360.f && degrees < 360.f)
-        a = degrees;
-    else if (degrees >= 360.f && degrees < 720.f)
-        a = degrees - 360.f;
-    else if (degrees > -720.f && degrees < -360.f)
-        a = degrees + 360.f;
-    else
-        a = std::fmod(degrees, 360.f);
-    if (a < 0) a += 360.f;
-    if (a >= 360.f) a -= 360.f;
-    return a;
-}
-
-float deltaAngle(float current, float target) {
-    float d = wrapAngle(target - current);
-    return d > 180.f ? d - 360.f : d;
-}
-
 Mat4 Mat4::trs(Vec3 t, Quat q, Vec3 s) {
     Rot3 r(normalize(q));
     Mat4 out;
@@ -168,28 +146,6 @@ Mat4 Mat4::perspective(float fovY, float aspect, float n, float f) {
     out.at(2, 3) = 2 * f * n / (n - f);
     out.at(3, 2) = -1;
     return out;
-}
-
-Mat4 Mat4::operator*(const Mat4& o) const {
-    // Column by column, all four rows at once: each entry still sums its four products from
-    // zero in the same order, so the result is the same to the bit, and the compiler can do
-    // the rows side by side.
-    Mat4 out;
-    for (int col = 0; col < 4; ++col) {
-        float v[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            const float b = o.m[col * 4 + k];
-            for (int row = 0; row < 4; ++row) v[row] += m[k * 4 + row] * b;
-        }
-        for (int row = 0; row < 4; ++row) out.m[col * 4 + row] = v[row];
-    }
-    return out;
-}
-
-Vec3 Mat4::transformPoint(Vec3 p) const {
-    return {at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
-            at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3),
-            at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3)};
 }
 
 Vec3 Mat4::transformVector(Vec3 v) const {

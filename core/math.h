@@ -123,18 +123,53 @@ Quat slerp(Quat a, Quat b, float t);
 // Angle in degrees between two rotations, 0 to 180.
 float angleBetween(Quat a, Quat b);
 
-// An angle wrapped into [0, 360).
-float wrapAngle(float degrees);
+// An angle wrapped into [0, 360). Inline with deltaAngle: the cones ask for thousands a frame.
+inline float wrapAngle(float degrees) {
+    // fmod gives back any angle within one turn unchanged, and one to two turns less one turn,
+    // which is exact there; only larger angles need it. Checked on every float.
+    float a;
+    if (degrees > -360.f && degrees < 360.f)
+        a = degrees;
+    else if (degrees >= 360.f && degrees < 720.f)
+        a = degrees - 360.f;
+    else if (degrees > -720.f && degrees < -360.f)
+        a = degrees + 360.f;
+    else
+        a = std::fmod(degrees, 360.f);
+    if (a < 0) a += 360.f;
+    if (a >= 360.f) a -= 360.f;
+    return a;
+}
 // Signed shortest turn from `current` to `target`, in (-180, 180].
-float deltaAngle(float current, float target);
+inline float deltaAngle(float current, float target) {
+    float d = wrapAngle(target - current);
+    return d > 180.f ? d - 360.f : d;
+}
 
 // Column-major 4x4 matrix for placements: m[col * 4 + row].
 struct Mat4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     static Mat4 trs(Vec3 t, Quat r, Vec3 s);
     static Mat4 perspective(float fovYDegrees, float aspect, float zNear, float zFar);
-    Mat4 operator*(const Mat4& o) const;
-    Vec3 transformPoint(Vec3 p) const;
+    // Column by column, the four rows side by side: each entry still sums its four products
+    // from zero in the same order, so the result is the same to the bit. Inline: every joint of
+    // every figure takes a few.
+    Mat4 operator*(const Mat4& o) const {
+        Mat4 out;
+        for (int col = 0; col < 4; ++col) {
+            const float* b = &o.m[col * 4];
+            for (int row = 0; row < 4; ++row)
+                out.m[col * 4 + row] = 0.f + m[row] * b[0] + m[4 + row] * b[1] + m[8 + row] * b[2] +
+                                       m[12 + row] * b[3];
+        }
+        return out;
+    }
+    // Inline: every vertex of a rebuilt cone and every placed point goes through it.
+    Vec3 transformPoint(Vec3 p) const {
+        return {at(0, 0) * p.x + at(0, 1) * p.y + at(0, 2) * p.z + at(0, 3),
+                at(1, 0) * p.x + at(1, 1) * p.y + at(1, 2) * p.z + at(1, 3),
+                at(2, 0) * p.x + at(2, 1) * p.y + at(2, 2) * p.z + at(2, 3)};
+    }
     Vec3 transformVector(Vec3 v) const;
     Mat4 inverse() const;
     float& at(int row, int col) { return m[col * 4 + row]; }

@@ -296,12 +296,13 @@ void FieldOfView::DrawFieldOfView() {
     // The placement holds still while the fan is built: read it once, not once per ray.
     drawOrigin_ = object().position();
     findRaisedSectors(drawOrigin_);
-    // Every ray of this rebuild (the fan, the edge probes, the raised-piece rays) starts within
-    // the cone's square and between the two heights: one box query finds what they can hit.
+    // Every ray of this rebuild (the fan, the edge probes, the raised-piece rays) stays within
+    // the bounds of the cone's slice of its circle and between the two heights: one box query
+    // finds what they can hit.
     if (!fan_) fan_ = std::make_unique<RayFan>();
     fan_->gatherAround(scene().system<PhysicsWorld>(), drawOrigin_, viewRadius + 0.01f,
                        drawOrigin_.y + kSightLow - 0.01f, drawOrigin_.y + kSightHigh + 0.01f,
-                       kConeObstacleMask);
+                       kConeObstacleMask, yaw - viewAngle * 0.5f, yaw + viewAngle * 0.5f);
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/render/camera.h"
 #include "engine/render/figure_renderer.h"
@@ -195,6 +196,61 @@ bool broadFan(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx,
     return true;
 }
 
+// A flat-shaded mesh for an indexed draw. Each triangle's last corner (the one whose values
+// flat outputs take) carries the face normal; its other two take any vertex at their place,
+// whose normal then goes unused. So the vertex stage runs about once a face rather than
+// three times, and every pixel gets what it got from a face's own three corners. Fills
+// `vertices` (position and normal in turn) and `indices`; triangles indexing past the mesh's
+// vertices are dropped.
+void flatShaded(const Mesh& mesh, std::vector<Vec3>& vertices, std::vector<uint32_t>& indices) {
+    struct Key {
+        uint32_t bits[6];
+        bool operator==(const Key& o) const { return std::equal(bits, bits + 6, o.bits); }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const {
+            size_t h = 0;
+            for (uint32_t b : k.bits) h = h * 0x9E3779B97F4A7C15ull + b;
+            return h;
+        }
+    };
+    auto key = [](Vec3 p, Vec3 n) {
+        Key k{};
+        const float f[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+        std::memcpy(k.bits, f, sizeof f);
+        return k;
+    };
+    std::unordered_map<Key, uint32_t, Hash> withNormal;  // a place and normal -> its vertex
+    std::unordered_map<Key, uint32_t, Hash> at;          // a place -> some vertex there
+    auto add = [&](Vec3 p, Vec3 n) {
+        const auto v = uint32_t(vertices.size() / 2);
+        vertices.insert(vertices.end(), {p, n});
+        withNormal.emplace(key(p, n), v);
+        at.emplace(key(p, {}), v);
+        return v;
+    };
+    vertices.clear();
+    indices.clear();
+    const auto count = uint32_t(mesh.vertices.size());
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const uint32_t* t = &mesh.indices[i];
+        if (t[0] >= count || t[1] >= count || t[2] >= count) continue;
+        const Vec3 p[3] = {mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+        Vec3 normal = cross(p[1] - p[0], p[2] - p[0]);
+        const float len = length(normal);
+        normal = len > 0 ? normal / len : Vec3{0, 1, 0};
+        // The last corner carries the normal; the corners keep their order, which keeps the
+        // rasteriser's sums (and so ties between faces lying on one another) as they were.
+        auto it = withNormal.find(key(p[2], normal));
+        const uint32_t carrier = it != withNormal.end() ? it->second : add(p[2], normal);
+        for (int k = 0; k < 2; ++k) {
+            auto there = at.find(key(p[k], {}));
+            indices.push_back(there != at.end() ? there->second : add(p[k], normal));
+        }
+        indices.push_back(carrier);
+    }
+}
+
 // A figure stays within this many body units of its waist, whatever its pose or costume.
 constexpr float kFigureReach = 2.5f;
 
@@ -254,6 +310,7 @@ void GlRenderer::shutdown() {
     for (auto& [key, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
     }
     meshes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
@@ -281,11 +338,11 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
     if (!g.vao) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        // Each triangle's own corners, with its face normal: the light is the same all over a
-        // flat face, so it is worked out once a corner rather than once a pixel. No corner is
-        // shared, so the corners are drawn in order without an index buffer.
+        // Positions with face normals: the light is the same all over a flat face, so it is
+        // worked out once a corner rather than once a pixel.
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)0);
         glEnableVertexAttribArray(7);
@@ -295,31 +352,24 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     } else {
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     }
-    // Indices past the vertex array would read outside the buffer: drop such triangles.
-    std::vector<Vec3> corners;
-    corners.reserve(mesh->indices.size() * 2);
-    const auto n = uint32_t(mesh->vertices.size());
-    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
-        uint32_t a = mesh->indices[i], b = mesh->indices[i + 1], c = mesh->indices[i + 2];
-        if (a >= n || b >= n || c >= n) continue;
-        const Vec3 pa = mesh->vertices[a], pb = mesh->vertices[b], pc = mesh->vertices[c];
-        Vec3 normal = cross(pb - pa, pc - pa);
-        const float len = length(normal);
-        normal = len > 0 ? normal / len : Vec3{0, 1, 0};
-        corners.insert(corners.end(), {pa, normal, pb, normal, pc, normal});
-    }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(Vec3)), corners.data(),
+    std::vector<Vec3> vertices;
+    std::vector<uint32_t> indices;
+    flatShaded(*mesh, vertices, indices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vec3)), vertices.data(),
                  GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_DYNAMIC_DRAW);
     glBindVertexArray(0);
     g.source = mesh;
     g.version = mesh->version;
     g.lo = mesh->boundsMin();
     g.hi = mesh->boundsMax();
-    g.count = GLsizei(corners.size() / 2);
+    g.count = GLsizei(indices.size());
     return g.count ? &g : nullptr;
 }
 
@@ -330,6 +380,7 @@ void GlRenderer::dropUnused() {
         if (frame_ - it->second.lastUsed > 120 || it->second.source.expired()) {
             glDeleteVertexArrays(1, &it->second.vao);
             glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ebo);
             it = meshes_.erase(it);
         } else {
             ++it;
@@ -622,6 +673,7 @@ void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
     // Head first: the object's position, then the recorded points newest to oldest, each
     // with its age as a share of the trail's time (0 head, 1 tail).
     line_.clear();
+    strip_.clear();
     line_.push_back({tr.object().position(), 0.f});
     for (auto it = pts.rbegin(); it != pts.rend(); ++it)
         line_.push_back({it->position, clamp01(float(now - it->time) / life)});
@@ -635,8 +687,14 @@ void GlRenderer::addTrail(const TrailRenderer& tr, const Frame& f, double now) {
         float half = tr.width * 0.5f * (1 - age);
         Color k = tr.colorGradient.evaluate(age);
         Vec3 l = p - side * half, r = p + side * half;
-        scratch_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
-        scratch_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+        strip_.push_back({l.x, l.y, l.z, age, -1, k.r, k.g, k.b, k.a});
+        strip_.push_back({r.x, r.y, r.z, age, 1, k.r, k.g, k.b, k.a});
+    }
+    // As separate triangles, each with its corners in the order a strip gives them, so that
+    // trails share a draw.
+    for (size_t i = 0; i + 2 < strip_.size(); ++i) {
+        const size_t a = i % 2 ? i + 1 : i, b = i % 2 ? i : i + 1;
+        scratch_.insert(scratch_.end(), {strip_[a], strip_[b], strip_[i + 2]});
     }
 }
 
@@ -819,7 +877,8 @@ void GlRenderer::drawInstances(const LitDraw& d, size_t first, size_t instances,
                           (void*)(base + offsetof(Instance, color)));
     glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride,
                           (void*)(base + offsetof(Instance, rim)));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, d.mesh->count, GLsizei(instances));
+    glDrawElementsInstanced(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr,
+                            GLsizei(instances));
     ++stats_.drawCalls;
     stats_.triangles += uint64_t(d.mesh->count / 3) * instances;
 }
@@ -889,56 +948,56 @@ void GlRenderer::drawTranslucent(Frame& f, double now) {
     glUseProgram(flat_.id());
     glUniformMatrix4fv(flatViewProj_, 1, GL_FALSE, f.viewProj.m);
     currentProgram_ = flat_.id();
-    // Ground marks next to each other in the order go out in one draw: within a draw the
-    // triangles blend in the order given, as separate draws would.
-    bool marks = false;
-    auto flushMarks = [&] {
-        if (!marks) return;
-        drawFlat(scratch_, GL_TRIANGLES, kOneColour);
-        marks = false;
+    // Flat things next to each other in the order that are drawn the same way (ground marks,
+    // sprites of one shape, particles, trails) go out in one draw: within a draw the triangles
+    // blend in the order given, as separate draws would.
+    constexpr int kNoBatch = -100;
+    int batch = kNoBatch;  // how scratch_ is to be drawn
+    auto flush = [&] {
+        if (batch != kNoBatch) drawFlat(scratch_, GL_TRIANGLES, batch);
+        batch = kNoBatch;
+        scratch_.clear();
+    };
+    auto join = [&](int shape) {
+        if (batch != shape) flush();
+        batch = shape;
     };
     for (const auto& t : f.translucent) {
         ++stats_.translucent;
-        const bool mark = t.item->renderKind() == RenderKind::Mesh &&
-                          isGroundMark(*static_cast<MeshRenderer*>(t.item));
-        if (!mark) flushMarks();
         switch (t.item->renderKind()) {
             case RenderKind::Mesh: {
                 auto* mr = static_cast<MeshRenderer*>(t.item);
-                if (mark) {
-                    if (!marks) scratch_.clear();
-                    marks = true;
+                if (isGroundMark(*mr)) {
+                    join(kOneColour);
                     addGroundMark(*mr);
                     break;
                 }
+                flush();
                 drawLit(f.translucentDraws[t.draw]);
                 glDisable(GL_CULL_FACE);
                 break;
             }
             case RenderKind::Sprite: {
                 auto* sr = static_cast<SpriteRenderer*>(t.item);
-                scratch_.clear();
+                join(int(sr->shape));
                 addSprite(*sr, f);
-                drawFlat(scratch_, GL_TRIANGLES, int(sr->shape));
                 break;
             }
             case RenderKind::Trail:
-                scratch_.clear();
+                join(-1);
                 addTrail(*static_cast<TrailRenderer*>(t.item), f, now);
-                drawFlat(scratch_, GL_TRIANGLE_STRIP, -1);
                 break;
             case RenderKind::Particles:
-                scratch_.clear();
+                join(int(SpriteShape::Circle));
                 for (const auto& p : static_cast<ParticleSystem*>(t.item)->particles())
                     addQuad(p.position, f.camRight * (p.size * 0.5f), f.camUp * (p.size * 0.5f),
                             p.color);
-                drawFlat(scratch_, GL_TRIANGLES, int(SpriteShape::Circle));
                 break;
             case RenderKind::Figure:
                 break;
         }
     }
-    flushMarks();
+    flush();
 }
 
 void GlRenderer::endFrame() {

@@ -70,7 +70,7 @@ class GlRenderer {
     struct GpuMesh {
         std::weak_ptr<Mesh> source;
         uint64_t version = 0;
-        GLuint vao = 0, vbo = 0;
+        GLuint vao = 0, vbo = 0, ebo = 0;
         GLsizei count = 0;
         uint64_t lastUsed = 0;
         Vec3 lo, hi;  // bounds in the mesh's own space
@@ -157,7 +157,7 @@ class GlRenderer {
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     uint64_t frame_ = 0;
     RenderStats stats_;
-    std::vector<FlatVertex> scratch_;
+    std::vector<FlatVertex> scratch_, strip_;
     std::vector<Vec3> corners_;                 // a ground mark's corners in the world
     std::vector<uint32_t> fan_, rim_;           // and its triangles, recut
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages

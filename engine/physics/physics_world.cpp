@@ -476,7 +476,8 @@ struct PhysicsWorld::Impl {
     }
 
     // The collider's object, and its body's object when the body sits above it.
-    void deliverSide(const Event& e, Collider& self, Collider& other, bool flip) {
+    // The flipped side comes last: it takes the event's points instead of a copy.
+    void deliverSide(Event& e, Collider& self, Collider& other, bool flip) {
         if (self.destroyed() || other.destroyed()) return;
         Contact contact;
         contact.collider = &other;
@@ -484,9 +485,12 @@ struct PhysicsWorld::Impl {
         contact.ownCollider = &self;
         contact.relativeVelocity = flip ? -e.relativeVelocity : e.relativeVelocity;
         if (!e.trigger) {
-            contact.points = e.points;
-            if (flip)
+            if (flip) {
+                contact.points = std::move(e.points);
                 for (auto& p : contact.points) p.normal = -p.normal;
+            } else {
+                contact.points = e.points;
+            }
         }
         SceneObject& own = self.object();
         Rigidbody* rb = self.attachedRigidbody();

@@ -77,6 +77,12 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     void mark(int sector, uint32_t i) {
         sectorBits[size_t(sector) * words + i / 64] |= uint64_t(1) << (i % 64);
     }
+    bool sectorEmpty(int sector) const {
+        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        for (size_t w = 0; w < words; ++w)
+            if (row[w]) return false;
+        return true;
+    }
     template <class F>
     void forEachInSector(int sector, F&& f) {
         const uint64_t* row = &sectorBits[size_t(sector) * words];
@@ -150,9 +156,30 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
 }
 
 void RayFan::gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
-                          uint32_t layerMask) {
-    gather(world, {hub.x - reach, yLo, hub.z - reach}, {hub.x + reach, yHi, hub.z + reach},
-           layerMask);
+                          uint32_t layerMask, float yawFrom, float yawTo) {
+    Vec3 lo{hub.x - reach, yLo, hub.z - reach}, hi{hub.x + reach, yHi, hub.z + reach};
+    // A degree wider each way for rays a rounding past the ends; a slice of the circle lies
+    // within the box of its hub, its two ends and any of the four compass points it passes.
+    yawFrom -= 1;
+    yawTo += 1;
+    if (yawTo - yawFrom < 360) {
+        const auto at = [&](float yaw) {
+            const float a = yaw * kDegToRad;
+            return Vec3{hub.x + reach * std::sin(a), 0, hub.z + reach * std::cos(a)};
+        };
+        Vec3 sliceLo = hub, sliceHi = hub;
+        const auto take = [&](Vec3 p) {
+            sliceLo = {std::min(sliceLo.x, p.x), 0, std::min(sliceLo.z, p.z)};
+            sliceHi = {std::max(sliceHi.x, p.x), 0, std::max(sliceHi.z, p.z)};
+        };
+        take(at(yawFrom));
+        take(at(yawTo));
+        for (float k = std::ceil(yawFrom / 90) * 90; k < yawTo; k += 90) take(at(k));
+        constexpr float kPad = 0.01f;
+        lo = {std::max(lo.x, sliceLo.x - kPad), yLo, std::max(lo.z, sliceLo.z - kPad)};
+        hi = {std::min(hi.x, sliceHi.x + kPad), yHi, std::min(hi.z, sliceHi.z + kPad)};
+    }
+    gather(world, lo, hi, layerMask);
     Impl& m = *impl_;
     m.hubbed = true;
     m.hubX = hub.x;
@@ -174,6 +201,12 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
                         to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
     if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
+    // Most of a cone's rays meet nothing: with no candidate in their way there is no hit to
+    // report, and nothing to set up for one.
+    const bool fromHub =
+        m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0);
+    const int sector = fromHub ? sectorOf(pseudoAngle(d.x, d.z)) : 0;
+    if (fromHub ? m.sectorEmpty(sector) : m.candidates.empty()) return false;
     RayTester tester(from, toBt(d), length, layerMask, false);
     btVector3 inv(0, 0, 0);
     for (int i = 0; i < 3; ++i)
@@ -191,8 +224,8 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
         }
         tester.testLocal(*c.rec, c.world.getBasis(), c.shape, c.localFrom, c.toLocal * tester.dir);
     };
-    if (m.hubbed && origin.x == m.hubX && origin.z == m.hubZ && (d.x != 0 || d.z != 0)) {
-        m.forEachInSector(sectorOf(pseudoAngle(d.x, d.z)), consider);
+    if (fromHub) {
+        m.forEachInSector(sector, consider);
     } else {
         for (Candidate& c : m.candidates) consider(c);
     }

@@ -20,9 +20,11 @@ class RayFan {
     void gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask);
     // The same for the rays of a cone: the square of half side `reach` around `hub`, between
     // the heights yLo and yHi. Rays that start straight above or below the hub are then tested
-    // only against the candidates that lie in their direction.
+    // only against the candidates that lie in their direction. With a turn of yaws (degrees,
+    // direction (sin, 0, cos)) smaller than a full one, only the bounds of that slice of the
+    // square's circle are gathered.
     void gatherAround(PhysicsWorld& world, Vec3 hub, float reach, float yLo, float yHi,
-                      uint32_t layerMask);
+                      uint32_t layerMask, float yawFrom = 0, float yawTo = 360);
     // Closest solid hit on `layerMask`, as PhysicsWorld::raycast. A ray that leaves the box, a
     // mask outside the gathered one, or a scene moved since the gathering goes to the world.
     // Without `withNormal` the hit's normal is left zero: callers after the point alone skip

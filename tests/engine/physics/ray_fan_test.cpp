@@ -43,13 +43,13 @@ bool sameHit(bool a, const RaycastHit& one, bool b, const RaycastHit& other,
 // starts a unit out) through two fans, one gathered plainly and one around the cone's hub, and
 // one by one; returns how many hit, and fails on the first ray where they differ.
 int compareFan(PhysicsWorld& world, Vec3 foot, float reach, const std::string& where,
-               int raysPerTurn = 720) {
+               int raysPerTurn = 720, float yawFrom = 0, float yawTo = 360) {
     RayFan plain, hubbed;
     const float pad = reach + 0.01f;
     plain.gather(world, foot + Vec3(-pad, FieldOfView::kSightLow - 0.01f, -pad),
                  foot + Vec3(pad, FieldOfView::kSightHigh + 0.01f, pad), kConeMask);
     hubbed.gatherAround(world, foot, pad, foot.y + FieldOfView::kSightLow - 0.01f,
-                        foot.y + FieldOfView::kSightHigh + 0.01f, kConeMask);
+                        foot.y + FieldOfView::kSightHigh + 0.01f, kConeMask, yawFrom, yawTo);
     int hits = 0;
     for (int step = 0; step < raysPerTurn; ++step) {
         const float degrees = 360.f * float(step) / float(raysPerTurn);
@@ -111,6 +111,32 @@ TEST(RayFan, GivesTheSingleRayHitsAroundEveryTemplate) {
             EXPECT_GT(hits, 0) << name;
         }
     }
+}
+
+// A cone's slice of its circle: only what lies in the slice's bounds is gathered, rays within it
+// are answered from those, and rays outside it still give the world's hits.
+TEST(RayFan, ASliceOfTheCircleGathersOnlyItsBoundsAndKeepsEveryHit) {
+    PlayWorld w([](Scene& s, PlayWorld& pw) {
+        const Vec3 walls[][2] = {{{0, 1, 4}, {3, 2, 0.3f}},
+                                 {{0, 1, -4}, {3, 2, 0.3f}},
+                                 {{4, 1, 0}, {0.3f, 2, 3}},
+                                 {{-4, 1, 0}, {0.3f, 2, 3}}};
+        for (const auto& wall : walls) pw.box(s, "Wall", wall[0], wall[1]).layer = 4;
+    });
+    w.hero->setPosition({0, 0, -30});
+    w.step();
+    const Vec3 foot{0.2f, 0, 0.1f};
+    RayFan whole, slice;
+    whole.gatherAround(w.physics(), foot, 5.5f, 0.29f, 1.16f, kConeMask);
+    slice.gatherAround(w.physics(), foot, 5.5f, 0.29f, 1.16f, kConeMask, -30, 30);
+    EXPECT_EQ(whole.candidateCount(), 4u);
+    EXPECT_EQ(slice.candidateCount(), 1u) << "the slice facing +z holds the wall ahead only";
+    RaycastHit ahead, behind;
+    ASSERT_TRUE(slice.raycast(foot + Vec3(0, 0.3f, 0), {0, 0, 1}, 5.5f, &ahead, kConeMask));
+    EXPECT_NEAR(ahead.distance, 3.75f, 1e-4f);
+    ASSERT_TRUE(slice.raycast(foot + Vec3(0, 0.3f, 0), {0, 0, -1}, 5.5f, &behind, kConeMask));
+    EXPECT_NEAR(behind.distance, 3.95f, 1e-4f) << "out of the slice: the world answers";
+    EXPECT_GT(compareFan(w.physics(), foot, 5.5f, "slice", 720, -30, 30), 0);
 }
 
 TEST(RayFan, RaysLeavingTheGatheredBoxOrMovedObjectsGoToTheWorld) {
