@@ -77,8 +77,9 @@ constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
 constexpr float kConeCost = 12, kConeFade = 2;
 constexpr float kStandingOnApex = 0.6f;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
-// A bold pilot counts only passes that would touch (hero and shot radii).
-constexpr float kShotHorizon = 1.2f, kShotMiss = 0.6f, kShotCost = 30, kShotSlack = 0.4f;
+// Watched two seconds out, a stream of shots is stepped out of early, before the hero is
+// pinned in front of it. A bold pilot counts only passes that would touch (hero and shot radii).
+constexpr float kShotHorizon = 2.0f, kShotMiss = 0.6f, kShotCost = 30, kShotSlack = 0.4f;
 constexpr float kShotHit = 0.45f;
 constexpr float kStraightShotSpeed = 2.5f;  // a fresh shot's speed before it is seen moving
 // Bombs: touching an idle one arms it; an armed one's ring shows the blast.
