@@ -40,14 +40,30 @@ constexpr float kCommitUnseen = 3.2f, kCommitUnseenAngle = 60;
 // Where an unalerted target is met: beside it and a little behind, unless right behind it.
 constexpr float kFlankSide = 1.6f, kFlankBack = 0.6f, kBehindDot = -0.3f, kFlankArrived = 0.5f;
 
-// Circling a watching target: how hard in, and how a stall changes that.
-constexpr float kCircleFarIn = 0.7f, kCircleNearIn = 0.35f, kCircleFar = 4;
+// Fighting an alerted target. It stands and turns after the hero, closing about the whole angle
+// left per second, so a hero circling close stays ahead of its aim and spirals in.
+constexpr float kAimCatchUp = 1.0f;            // 1/s: share of the angle to the hero its aim closes
+constexpr float kLeadWanted = 70 * kDegToRad;  // lead kept ahead of its aim, well off the cone
+constexpr float kLeadGain = 1.0f;              // how hard a lead short of that is made up
+constexpr float kLeadSafe = 10 * kDegToRad;    // lead beyond the cone's edge before closing in
+constexpr float kBoldSlant = 0.3f;    // share of the sideways run a bold pilot turns inwards
+constexpr float kSpiralMinIn = 0.3f;  // share of the speed always inwards once off the cone
+constexpr float kRimMargin = 0.5f;    // beyond its cone's reach by this, no lead is needed
+// Its gun starts only with the hero dead ahead or anywhere on its left: circle by its right
+// unless the hero is well on its left already.
+constexpr float kRightSlack = 15 * kDegToRad;
+// Round by its left costs this much more; the other way round must be this much better.
+constexpr float kLeftCost = 2, kSideHysteresis = 3;
+constexpr float kKickReach = 1.0f;         // this close, straight in
+constexpr float kSpiralConeMargin = 0.3f;  // round its cone where it will have turned to
+// A stall (a wall, the floor's edge, a stream of shots) pushes harder in.
 constexpr float kHeadwayGain = 0.5f, kHeadwaySeconds = 3, kPushStep = 0.3f, kPushMax = 1.2f;
 constexpr float kRetargetJump = 1.5f;  // a target that moved this far is another one
 // Circling this long without headway makes the pilot bolder, fully so kBoldRamp later.
 constexpr float kBoldAfter = 5, kBoldRamp = 5;
 // So does a long time without a kill, whatever the target.
 constexpr float kDareAfter = 12, kDareRamp = 8;
+constexpr float kRushAfter = 22;  // then a rush, before the attempt counts as stuck
 
 // The way to another floor: points along the shared edge tried in turn, and how long one
 // may go without headway.
@@ -68,8 +84,13 @@ constexpr float kStraightShotSpeed = 2.5f;  // a fresh shot's speed before it is
 // Bombs: touching an idle one arms it; an armed one's ring shows the blast.
 constexpr float kBombTouch = 1.0f, kBombTouchCost = 6;
 constexpr float kBlastRadius = 2.0f, kBlastMargin = 0.7f, kBlastCost = 14;
-// Parkour pieces carry the hero straight through: where it comes out must be safe.
-constexpr float kLandingBeyond = 0.6f, kLandingCost = 10;
+// A parkour move carries the hero kMoveCarry in kMoveSeconds from where it enters the piece,
+// seen at kMoveSamples points; each one in a cone or a shot's way costs kLandingCost. A calm
+// enemy's cone may turn meanwhile: its margin grows by kMoveDrift a second.
+constexpr float kMoveCarry = 4.0f, kMoveSeconds = 0.8f, kLandingCost = 10, kMoveDrift = 0.5f;
+constexpr int kMoveSamples = 4;
+constexpr float kMoveKicks = 0.8f;  // a move passing this near the target meets it
+constexpr float kMoveNear = 2.0f;   // a move ending this near an enemy is seen, whatever it faces
 // Walls straight ahead.
 // A wall closer than kWallNear turns a run into a slide along it; what is lost of the speed
 // costs up to kWallCost.
@@ -190,6 +211,7 @@ struct Pilot::Plan {
     bool commit = false;  // running straight in: the target's cone no longer counts
     float offAxis = 0;    // degrees between the target's facing and the hero
     Vec2 want;            // heading before dangers are weighed
+    bool spiral = false;  // spiralling in on an alerted target: its cone is judged as it turns
     float bold = 0;       // 0..1: how much of the target's cone and near shots it dares
     bool hold = false;    // stand unless danger comes: nothing is gained by running yet
 };
@@ -225,13 +247,13 @@ void Pilot::reset() {
 
 namespace {
 
-// Is `p` inside the cone, with `margin` to spare.
-bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
+// Is `p` inside the cone turned to `yaw`, with `margin` to spare.
+bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     Vec2 d = p - c.apex;
     float dist = len(d);
     if (dist < kStandingOnApex) return true;
     if (dist > c.radius + margin) return false;
-    float rel = wrapPi(yawOf(d) - c.yaw);
+    float rel = wrapPi(yawOf(d) - yaw);
     float slack = std::atan2(margin, dist);
     if (std::fabs(rel) > c.halfAngle + slack) return false;
     // Rim distance at this angle, from the nearest drawn rays.
@@ -243,6 +265,18 @@ bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
         if (i > 0) rim = std::max(rim, c.dists[i - 1]);
     }
     return dist < rim + margin;
+}
+
+bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
+    return inConeAt(c, c.yaw, p, margin);
+}
+
+// Is `to` inside an alerted enemy's cone `ahead` seconds on, turned after a hero running there
+// from `from`.
+bool inTurnedCone(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead, float margin) {
+    Vec2 mid = unit(unit(from - c.apex) + unit(to - c.apex));
+    float yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
+    return inConeAt(c, yaw, to, margin);
 }
 
 // Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
@@ -290,8 +324,9 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
     return cone;
 }
 
-// Where a straight run along `dir` from `from` leaves a box, if it enters one within `reach`.
-bool throughPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach, Vec2& exit) {
+// How far a straight run along `dir` from `from` goes before it enters a box, if it does
+// within `reach`.
+bool entersPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach, float& entry) {
     Vec2 rel = from - b.centre;
     Vec2 o{dot2(rel, b.axisX), dot2(rel, b.axisZ)}, d{dot2(dir, b.axisX), dot2(dir, b.axisZ)};
     float tin = 0, tout = reach;
@@ -307,14 +342,7 @@ bool throughPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach
         tout = std::min(tout, t2);
     }
     if (tin > tout || tin >= reach || tin <= 0) return false;  // inside already: it is under way
-    // Its far side, wherever the run enters.
-    float far = tout;
-    for (int k = 0; k < 2; ++k) {
-        float oo = k ? o.y : o.x, dd = k ? d.y : d.x, h = k ? b.halfZ : b.halfX;
-        if (std::fabs(dd) < 1e-6f) continue;
-        far = std::min(far, std::max((-h - oo) / dd, (h - oo) / dd));
-    }
-    exit = from + dir * (std::max(far, tin) + kLandingBeyond);
+    entry = tin;
     return true;
 }
 
@@ -547,11 +575,11 @@ void Pilot::approach(const Sight& s, Plan& p) {
         p.sameFloor &&
         (p.distance < kCommitClose || (p.distance < kCommitSide && p.offAxis > kCommitSideAngle) ||
          (!t.alerted && p.distance < kCommitUnseen && p.offAxis > kCommitUnseenAngle));
-    if (p.commit) {
+    if (p.sameFloor && t.alerted) {
+        circleIn(s, p);
+    } else if (p.commit) {
         // From the side and close: faster than it can turn. Lead a moving target.
         p.want = unit(t.pos + t.velocity * (p.distance / kHeroSpeed) - s.hero);
-    } else if (p.sameFloor && t.alerted) {
-        circleIn(s, p);
     } else if (p.sameFloor) {
         // Come in from its side, square to where it looks, so the last stretch stays out of
         // the cone; right behind it, straight in.
@@ -581,14 +609,20 @@ void Pilot::dareAfterNoKill(const Sight& s, Plan& p) {
     standing_ = int(s.enemies.size());
     noKill_ += engine_.time.frameTime();
     p.bold = std::max(p.bold, clamp((noKill_ - kDareAfter) / kDareRamp, 0.f, 1.f));
+    // Longer still: straight at the target on the same floor, come what may.
+    if (noKill_ > kRushAfter && p.sameFloor) {
+        p.commit = true;
+        p.want = unit(p.target->pos - s.hero);
+    }
 }
 
-// A watching enemy turns after the hero with a lag, so a heading across its line of fire keeps
-// the hero out of its cone and its shots behind it. Without headway for a while (a wall in the
-// way, a stream of shots) the other way round, and harder in.
+// An alerted enemy turns after the hero with a lag: a hero circling it keeps ahead of its aim
+// by about (circling rate) / kAimCatchUp. Spiral in keeping a lead of kLeadWanted, on its
+// right where its gun does not start; without headway for a while, harder in and bolder.
 void Pilot::circleIn(const Sight& s, Plan& p) {
     float dt = engine_.time.frameTime();
-    // Headway since the circling began, which a change of side does not reset.
+    const Sight::Enemy& t = *p.target;
+    // Headway since the circling began.
     if (p.distance < closest_ - kHeadwayGain) {
         closest_ = p.distance;
         circling_ = 0;
@@ -599,17 +633,53 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
         bestDistance_ = p.distance;
         noHeadway_ = 0;
     } else if ((noHeadway_ += dt) > kHeadwaySeconds) {
-        orbitSide_ = -orbitSide_;
         noHeadway_ = 0;
         bestDistance_ = p.distance;
         push_ = std::min(push_ + kPushStep, kPushMax);
     }
-    Vec2 radial = unit(p.target->pos - s.hero);
-    Vec2 tangent{-radial.y, radial.x};
-    float in = (p.distance > kCircleFar ? kCircleFarIn : kCircleNearIn) + push_;
-    p.want = unit(tangent * orbitSide_ + radial * in);
-    // A stand-off (a stream of shots between them) is broken by running through its gaps.
     p.bold = clamp((circling_ - kBoldAfter) / kBoldRamp, 0.f, 1.f);
+    if (p.distance < kKickReach) {
+        p.commit = true;
+        p.want = unit(t.pos + t.velocity * (p.distance / kHeroSpeed) - s.hero);
+        return;
+    }
+    p.spiral = true;
+    // Where the hero stands round it, from its aim: positive clockwise (its right).
+    float bearing = wrapPi(yawOf(s.hero - t.pos) - yawOf(t.forward));
+    float reach = 0, half = 0;
+    for (const auto& c : t.cones) {
+        reach = std::max(reach, c.radius);
+        half = std::max(half, c.halfAngle);
+    }
+    auto spiral = [&](float side) {
+        float lead = side * bearing, r = p.distance;
+        float around = clamp(r * (kLeadWanted + kLeadGain * (kLeadWanted - lead)), 0.f, kHeroSpeed);
+        if (r > reach + kRimMargin || lead > half)
+            around = std::min(around, kHeroSpeed * std::sqrt(1 - kSpiralMinIn * kSpiralMinIn));
+        float in = std::sqrt(std::max(0.f, kHeroSpeed * kHeroSpeed - around * around));
+        in += push_ * kHeroSpeed;
+        // Inside its aim (or nearly), first out sideways: closing in there meets its shots. A
+        // bold pilot goes in at a slant all the same.
+        if (lead < half + kLeadSafe) {
+            around = kHeroSpeed * (1 - kBoldSlant * p.bold);
+            in = std::sqrt(kHeroSpeed * kHeroSpeed - around * around);
+        }
+        Vec2 radial = unit(t.pos - s.hero);
+        Vec2 tangent{-radial.y, radial.x};
+        return unit(tangent * (side * around) + radial * in);
+    };
+    if (orbitSide_ > 0 && bearing < -kRightSlack) orbitSide_ = -1;
+    if (orbitSide_ < 0 && bearing > 0) orbitSide_ = 1;
+    // Near its line of sight either way round is as short: the one with room (no edge, wall
+    // or shot in the way), by its right when alike.
+    if (std::fabs(bearing) < half) {
+        float kept =
+            headingCost(s, p, spiral(orbitSide_), kHeroSpeed) + (orbitSide_ < 0 ? kLeftCost : 0);
+        float other =
+            headingCost(s, p, spiral(-orbitSide_), kHeroSpeed) + (orbitSide_ > 0 ? kLeftCost : 0);
+        if (other + kSideHysteresis < kept) orbitSide_ = -orbitSide_;
+    }
+    p.want = spiral(orbitSide_);
 }
 
 // Cost of running along `heading` (or standing, speed 0): cones ahead (wider for enemies that
@@ -635,9 +705,13 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
             float weight = &e == p.target ? 1 - p.bold : 1;
             // The target's sweep is left to the approach: counting it keeps the hero off.
             bool sweeps = !e.alerted && &e != p.target;
-            for (const auto& cone : e.cones)
-                if (inCone(cone, at, margin) || (sweeps && inSweep(e, cone, at, t, margin)))
-                    cost += weight * kConeCost / (1 + t * kConeFade);
+            for (const auto& cone : e.cones) {
+                bool seen =
+                    &e == p.target && p.spiral
+                        ? inTurnedCone(cone, s.hero, at, t, kSpiralConeMargin)
+                        : inCone(cone, at, margin) || (sweeps && inSweep(e, cone, at, t, margin));
+                if (seen) cost += weight * kConeCost / (1 + t * kConeFade);
+            }
         }
         if (float room = s.clearance(at); room < kEdgeBand)
             cost += kEdgeCost * (1 - room / kEdgeBand);
@@ -657,17 +731,49 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
         if (len(rel + rv * t) < miss) cost += kShotCost * (kShotHorizon + kShotSlack - t);
     }
     if (speed <= 0) return cost;
-    // A parkour piece ahead carries the hero straight through, unable to turn: where it
-    // comes out must be out of every cone.
-    float reach = speed * kLookAhead[2];
+    // The first piece met starts the move.
+    float first = speed * kLookAhead[2];
+    bool meets = false;
     for (const auto& piece : s.pieces) {
-        Vec2 exit;
-        if (!throughPiece(piece, s.hero, heading, reach, exit)) continue;
-        for (const auto& e : s.enemies) {
-            if (&e == p.target && p.commit) continue;
-            for (const auto& cone : e.cones)
-                if (inCone(cone, exit, 0)) cost += kLandingCost;
+        float entry = 0;
+        if (entersPiece(piece, s.hero, heading, first, entry)) {
+            first = entry;
+            meets = true;
         }
+    }
+    // A bold pilot takes a risky move rather than none.
+    if (meets)
+        cost += (1 - p.bold) * carriedCost(s, p, s.hero + heading * first, heading, first / speed);
+    return cost;
+}
+
+// A parkour move carries the hero kMoveCarry straight on from where it enters the piece, unable
+// to turn or stop: every stretch of it that a cone will hold then, or a shot will cross, costs.
+float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
+                         float ahead) const {
+    // A run at the target that meets it on the way is a kick, not a danger.
+    if (p.commit) {
+        Vec2 rel = p.target->pos - from;
+        float along = clamp(dot2(rel, heading), 0.f, kMoveCarry);
+        if (len(rel - heading * along) < kMoveKicks) return 0;
+    }
+    float cost = 0;
+    for (int k = 1; k <= kMoveSamples; ++k) {
+        float share = float(k) / float(kMoveSamples);
+        Vec2 at = from + heading * (kMoveCarry * share);
+        float t = ahead + kMoveSeconds * share;
+        for (const auto& e : s.enemies) {
+            // Close by, any enemy can turn to the hero before the move is over.
+            if (len(e.pos - at) < kMoveNear) cost += kLandingCost;
+            float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalm + kMoveDrift * t;
+            for (const auto& cone : e.cones) {
+                bool seen = e.alerted ? inTurnedCone(cone, s.hero, at, t, margin)
+                                      : inCone(cone, at, margin);
+                if (seen) cost += kLandingCost;
+            }
+        }
+        for (const auto& b : s.bullets)
+            if (len(b.pos + b.vel * t - at) < kShotMiss) cost += kLandingCost;
     }
     return cost;
 }

@@ -41,6 +41,7 @@ class Pilot {
     void holdAtStart(Plan& p);
     void dareAfterNoKill(const Sight& s, Plan& p);
     float headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const;
+    float carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading, float ahead) const;
     Vec2 bestHeading(const Sight& s, const Plan& p, bool& stop) const;
     void unstick(Vec2 hero, Vec2& dir, bool& stop);
     void drag(Vec2 dir);

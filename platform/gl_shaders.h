@@ -20,8 +20,7 @@ uniform vec3 uCamPos;
 uniform vec3 uLight;
 out vec3 vWorld;
 flat out vec3 vNormal;
-flat out float vLight;
-flat out vec4 vColor;
+flat out vec4 vColor;  // the colour in its face's light
 flat out float vRim;
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
@@ -33,10 +32,10 @@ void main() {
                        cross(c0, c1) * aNormal.z);
     if (dot(n, uCamPos - w.xyz) < 0.0) n = -n;
     float diffuse = max(dot(n, uLight), 0.0);
-    vLight = 0.42 + 0.08 * n.y + 0.55 * diffuse;
+    float light = 0.42 + 0.08 * n.y + 0.55 * diffuse;
     vNormal = n;
     vWorld = w.xyz;
-    vColor = aColor;
+    vColor = vec4(aColor.rgb * light, aColor.a);
     vRim = aRim;
     gl_Position = uViewProj * w;
 }
@@ -56,7 +55,6 @@ inline const char* litFragment = R"(
 in vec3 vWorld;
 #endif
 flat in vec3 vNormal;
-flat in float vLight;
 flat in vec4 vColor;
 flat in float vRim;
 uniform vec3 uCamPos;
@@ -78,7 +76,7 @@ void main() {
         shade = min(shade, 1.0 - 0.5 * s);
     }
 #endif
-    vec3 c = vColor.rgb * vLight * shade;
+    vec3 c = vColor.rgb * shade;
 #ifdef RIM
     if (vRim > 0.0) {
         vec3 toCam = normalize(uCamPos - vWorld);
