@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -166,7 +167,9 @@ void BM_RenderGameLevel50(benchmark::State& state) {
 // Level 50 in play against the empty clear-and-swap in one process, in turns of a few frames
 // each, so that both see the same machine at the same moments: the ratio of their frame rates
 // no longer swings with what the machine did between two separate benchmarks. Each turn's
-// first frame follows the other scene and is not counted.
+// first frame follows the other scene and is not counted. fps_ratio is the median over the
+// pairs of turns of the empty turn's median frame time over the in-play one's: a pair lasts
+// a few tens of milliseconds, so a slower or busier stretch of the run weighs on both sides.
 void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
@@ -189,22 +192,28 @@ void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
         return;
     }
     constexpr int kTurn = 8;
-    std::vector<double> playMs, emptyMs;
+    std::vector<double> playMs, emptyMs, ratios;
+    auto turn = [](platform::GlRenderer& r, platform::RenderTarget& t, Engine& e,
+                   std::vector<double>& all) {
+        std::vector<double> ms;
+        for (int i = 0; i < kTurn; ++i) {
+            const double one = timedFrame(r, t, e);
+            if (i > 0) ms.push_back(one);
+        }
+        all.insert(all.end(), ms.begin(), ms.end());
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
     for (auto _ : state) {
-        for (int i = 0; i < kTurn; ++i) {
-            const double t = timedFrame(emptyRenderer, emptyTarget, empty);
-            if (i > 0) emptyMs.push_back(t);
-        }
-        for (int i = 0; i < kTurn; ++i) {
-            const double t = timedFrame(playRenderer, playTarget, *level.engine);
-            if (i > 0) playMs.push_back(t);
-        }
+        const double e = turn(emptyRenderer, emptyTarget, empty, emptyMs);
+        const double p = turn(playRenderer, playTarget, *level.engine, playMs);
+        ratios.push_back(e / p);
     }
     reportSpread(state, playMs, "ms_play");
     reportSpread(state, emptyMs, "ms_empty");
     // In fps terms: the in-play frame rate as a share of the empty one.
-    state.counters["fps_ratio"] =
-        state.counters["median_ms_empty"] / state.counters["median_ms_play"];
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["fps_ratio"] = ratios[ratios.size() / 2];
     state.counters["draws"] = double(playRenderer.stats().drawCalls);
 }
 

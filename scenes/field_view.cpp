@@ -38,11 +38,13 @@ struct SeeThroughHud : Component {
         // Head and feet of every figure standing on the field, on screen.
         points.clear();
         const Mat4 view = cam->viewMatrix();
+        const Vec2 screen = engine().screenSize;
+        const Mat4 proj = cam->projectionMatrix(screen.y > 0 ? screen.x / screen.y : 1.f);
         auto add = [&](SceneObject* o) {
             if (!o || !o->activeInHierarchy()) return;
             const Vec3 at = o->position();
             for (float h : {0.1f, 1.0f, 1.9f}) {
-                Vec3 p = cam->worldToScreenPoint(at + Vec3{0, h, 0}, engine().screenSize, view);
+                Vec3 p = cam->worldToScreenPoint(at + Vec3{0, h, 0}, screen, view, proj);
                 if (p.z > 0) points.push_back({p.x, p.y});
             }
         };

@@ -78,14 +78,14 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
         sectorBits[size_t(sector) * words + i / 64] |= uint64_t(1) << (i % 64);
     }
     bool sectorEmpty(int sector) const {
-        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        const uint64_t* row = sectorBits.data() + size_t(sector) * words;
         for (size_t w = 0; w < words; ++w)
             if (row[w]) return false;
         return true;
     }
     template <class F>
     void forEachInSector(int sector, F&& f) {
-        const uint64_t* row = &sectorBits[size_t(sector) * words];
+        const uint64_t* row = sectorBits.data() + size_t(sector) * words;
         for (size_t w = 0; w < words; ++w)
             for (uint64_t bits = row[w]; bits; bits &= bits - 1)
                 f(candidates[w * 64 + size_t(std::countr_zero(bits))]);

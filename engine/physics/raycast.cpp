@@ -159,21 +159,50 @@ RayShape::RayShape(const ColliderRec& r) : kind(r.desc.shape) {
     }
 }
 
+namespace {
+
+// Whether a shape's hit becomes the closest so far. At the same distance the lower serial wins,
+// whatever order the candidates come in.
+inline void keepCloser(RayTester& t, ColliderRec& r, const btMatrix3x3& basis, const ShapeHit& h) {
+    if (t.hit && h.t == t.best && t.hit->collider->serial() < r.collider->serial()) return;
+    t.best = h.t;
+    t.hit = &r;
+    t.normal = basis * h.normal;
+}
+
+}  // namespace
+
 void RayTester::test(ColliderRec& r, const btTransform& world) {
     if (!accepts(r)) return;
-    testLocal(r, world.getBasis(), RayShape(r), world.invXform(from),
-              world.getBasis().transpose() * dir);
+    // Everything in one place for a single ray, which meets each shape once: taking the
+    // shape's measures into a RayShape first costs a single ray about a tenth more.
+    const btVector3 o = world.invXform(from), d = world.getBasis().transpose() * dir;
+    const btCollisionShape* s = r.shape.get();
+    ShapeHit h;
+    bool met = false;
+    switch (r.desc.shape) {
+        case ColliderShape::Box:
+            met = rayBox(static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin(), o, d, best,
+                         h);
+            break;
+        case ColliderShape::Sphere: {
+            const btScalar rad = static_cast<const btSphereShape*>(s)->getRadius();
+            met = o.length2() > rad * rad && raySphere(btVector3(0, 0, 0), rad, o, d, best, h);
+            break;
+        }
+        case ColliderShape::Capsule: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            met = rayCapsule(c->getUpAxis(), c->getHalfHeight(), c->getRadius(), o, d, best, h);
+            break;
+        }
+    }
+    if (met) keepCloser(*this, r, world.getBasis(), h);
 }
 
 void RayTester::testLocal(ColliderRec& r, const btMatrix3x3& basis, const RayShape& shape,
                           const btVector3& o, const btVector3& d) {
     ShapeHit h;
-    if (!rayLocal(shape, o, d, best, h)) return;
-    // At the same distance the lower serial wins, whatever order the candidates come in.
-    if (hit && h.t == best && hit->collider->serial() < r.collider->serial()) return;
-    best = h.t;
-    hit = &r;
-    normal = basis * h.normal;
+    if (rayLocal(shape, o, d, best, h)) keepCloser(*this, r, basis, h);
 }
 
 bool RayTester::report(Vec3 origin, Vec3 dir, RaycastHit* out, bool withNormal) const {

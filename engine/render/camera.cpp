@@ -40,9 +40,13 @@ Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen) const {
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view) const {
+    return worldToScreenPoint(world, screen, view,
+                              projectionMatrix(screen.y > 0 ? screen.x / screen.y : 1.f));
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view, const Mat4& proj) const {
     Vec3 eye = view.transformPoint(world);
     float depth = -eye.z;
-    Mat4 proj = projectionMatrix(screen.y > 0 ? screen.x / screen.y : 1.f);
     float w = depth != 0 ? depth : 1e-6f;
     float nx = proj.at(0, 0) * eye.x / w, ny = proj.at(1, 1) * eye.y / w;
     return {(nx * 0.5f + 0.5f) * screen.x, (0.5f - ny * 0.5f) * screen.y, depth};

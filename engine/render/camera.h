@@ -29,6 +29,9 @@ class Camera : public Component {
     Vec3 worldToScreenPoint(Vec3 world, Vec2 screen) const;
     // The same with viewMatrix() taken once, for many points in one frame.
     Vec3 worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view) const;
+    // And with the projection for the screen's aspect taken once as well.
+    Vec3 worldToScreenPoint(Vec3 world, Vec2 screen, const Mat4& view,
+                            const Mat4& projection) const;
     // The ray from the camera through a screen point given in pixels, origin top left.
     Ray screenPointToRay(Vec2 point, Vec2 screen) const;
 

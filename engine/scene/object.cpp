@@ -91,12 +91,14 @@ bool SceneObject::isChildOf(const SceneObject* ancestor) const {
     return false;
 }
 
-void SceneObject::markPlacement() { placement_ = scene_->nextPlacementStamp(); }
+void SceneObject::markPlacement() {
+    placement_ = scene_->nextPlacementStamp();
+    stampSubtree(placement_);
+}
 
-uint64_t SceneObject::placementStamp() const {
-    uint64_t s = placement_;
-    for (const SceneObject* o = parent_; o; o = o->parent_) s = std::max(s, o->placement_);
-    return s;
+void SceneObject::stampSubtree(uint64_t stamp) {
+    chainStamp_ = stamp;
+    for (auto* ch : children_) ch->stampSubtree(stamp);
 }
 
 void SceneObject::setLocalPosition(Vec3 p) {

@@ -78,7 +78,7 @@ class SceneObject {
     void rotate(Vec3 eulerDegrees);  // about the object's own axes
     // Changes whenever this object's placement or any parent's is set; systems compare it
     // with Scene::placementCounter() taken after their own writes to see moves by code.
-    uint64_t placementStamp() const;
+    uint64_t placementStamp() const { return chainStamp_; }
 
     // Components.
     template <class T, class... Args>
@@ -134,6 +134,7 @@ class SceneObject {
     void attach(std::unique_ptr<Component> c, uint8_t ticks);
     void refreshHierarchy();
     void markPlacement();
+    void stampSubtree(uint64_t stamp);
     // The world placement is read far more often than it is set: each part is kept until the
     // placement stamp (this object's or a parent's) changes, computed as it always was.
     enum WorldPart : uint8_t {
@@ -158,7 +159,10 @@ class SceneObject {
     Scene* scene_;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
     SceneObject* parent_ = nullptr;
-    uint64_t placement_ = 0;  // beside parent_: placementStamp walks both up the chain
+    uint64_t placement_ = 0;
+    // The newest placement stamp on this object's chain. Stamps only grow, so a placement set
+    // gives its stamp to the whole subtree: read far more often than set, it needs no walk.
+    uint64_t chainStamp_ = 0;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPos_;

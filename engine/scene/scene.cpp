@@ -27,6 +27,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     }
     if (parent) {
         o.parent_ = parent;
+        o.chainStamp_ = parent->chainStamp_;
         parent->children_.push_back(&o);
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
@@ -203,6 +204,7 @@ void Scene::transfer(SceneObject& root, Scene& dest) {
         // Stamps count placements per scene: renumbered here so a move in the new scene
         // always gives a newer stamp than any the object carried in.
         owned->placement_ = dest.nextPlacementStamp();
+        owned->chainStamp_ = owned->placement_;  // parents come first, with older stamps
         owned->forgetWorld();
         owned->index_ = dest.objects_.size();
         dest.objects_.push_back(std::move(owned));

@@ -352,23 +352,42 @@ TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
     other.setPosition({-4, 1, 2});
     leaf.setLocalPosition({0, 0.5f, 2});
     mid.setLocalEulerAngles({10, 30, 0});
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"nothing", [] {}},
-        {"top moved", [&] { top.setPosition(Vec3(3, 0, -1)); }},
-        {"top turned", [&] { top.setEulerAngles(Vec3(0, 75, 5)); }},
-        {"top scaled", [&] { top.setLocalScale(Vec3(2, 1, 0.5f)); }},
-        {"mid moved", [&] { mid.translate(Vec3(0, 1, 0)); }},
-        {"leaf turned", [&] { leaf.rotate(Vec3(0, 20, 0)); }},
-        {"mid under other, world kept", [&] { mid.setParent(&other, true); }},
-        {"mid back, local kept", [&] { mid.setParent(&top, false); }},
-        {"other moved, mid no longer under it", [&] { other.translate(Vec3(9, 0, 0)); }},
+    // Each change, and the objects whose placement stamp it must renew (top, mid, leaf, other).
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+        const char* renewed;
     };
-    for (const auto& [what, change] : changes) {
+    const Change changes[] = {
+        {"nothing", [] {}, ""},
+        {"top moved", [&] { top.setPosition(Vec3(3, 0, -1)); }, "tml"},
+        {"top turned", [&] { top.setEulerAngles(Vec3(0, 75, 5)); }, "tml"},
+        {"top scaled", [&] { top.setLocalScale(Vec3(2, 1, 0.5f)); }, "tml"},
+        {"mid moved", [&] { mid.translate(Vec3(0, 1, 0)); }, "ml"},
+        {"leaf turned", [&] { leaf.rotate(Vec3(0, 20, 0)); }, "l"},
+        {"mid under other, world kept", [&] { mid.setParent(&other, true); }, "ml"},
+        {"mid back, local kept", [&] { mid.setParent(&top, false); }, "ml"},
+        {"other moved, mid no longer under it", [&] { other.translate(Vec3(9, 0, 0)); }, "o"},
+    };
+    const std::pair<char, SceneObject*> named[] = {
+        {'t', &top}, {'m', &mid}, {'l', &leaf}, {'o', &other}};
+    for (const Change& c : changes) {
         expectSameBits(leaf, "before");  // reads fill what is kept
-        change();
-        expectSameBits(leaf, what);
-        expectSameBits(mid, what);
+        uint64_t before[4];
+        for (int i = 0; i < 4; ++i) before[i] = named[i].second->placementStamp();
+        c.run();
+        expectSameBits(leaf, c.what);
+        expectSameBits(mid, c.what);
+        for (int i = 0; i < 4; ++i) {
+            const bool renewed = std::string(c.renewed).find(named[i].first) != std::string::npos;
+            EXPECT_EQ(named[i].second->placementStamp() > before[i], renewed)
+                << c.what << ", " << named[i].second->name;
+            EXPECT_GE(named[i].second->placementStamp(), before[i]);
+        }
     }
+    auto& late = scene().createObject("late", &leaf);
+    EXPECT_EQ(late.placementStamp(), leaf.placementStamp()) << "a new child starts at its chain's";
+    expectSameBits(late, "new child");
 }
 
 TEST_F(Fixture, KeptObjectFollowsItsParentInTheSceneItMovedTo) {
