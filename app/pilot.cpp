@@ -91,7 +91,7 @@ constexpr float kBlastRadius = 2.0f, kBlastMargin = 0.7f, kBlastCost = 14;
 constexpr float kMoveCarry = 4.0f, kMoveSeconds = 0.8f, kLandingCost = 10, kMoveDrift = 0.5f;
 constexpr int kMoveSamples = 4;
 constexpr float kMoveKicks = 0.8f;  // a move passing this near the target meets it
-constexpr float kMoveNear = 1.5f;   // a move ending this near an enemy is seen, whatever it faces
+constexpr float kMoveNear = 1.0f;   // a move ending this near an enemy is seen, whatever it faces
 // Walls straight ahead.
 // A wall closer than kWallNear turns a run into a slide along it; what is lost of the speed
 // costs up to kWallCost.
