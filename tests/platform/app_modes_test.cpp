@@ -190,7 +190,7 @@ TEST_F(AppModes, ToolRunsNeverTouchThePlayersProfile) {
                              std::string("--headless --frames 30"),
                              std::string("--headless play --autoplay --level 1 --levels 1")}) {
         SCOPED_TRACE(args);
-        EXPECT_EQ(m.run(args), 0);
+        EXPECT_EQ(m.run(args), 0) << m.printed();
         EXPECT_EQ(m.level(), 50);
         EXPECT_EQ(slurp(m.profile + "/settings.db"), before);
         EXPECT_FALSE(std::filesystem::exists(m.profile + "/analytics.jsonl"));
@@ -207,12 +207,14 @@ TEST_F(AppModes, AScreenshotWithADataDirWritesNothingThere) {
     std::filesystem::create_directories(empty);
     EXPECT_EQ(m.run("--data-dir '" + empty + "' screenshot '" + m.root + "/a.png' --frames 20 " +
                     "--level 4 --tap 2:270,480"),
-              0);
+              0)
+        << m.printed();
     EXPECT_TRUE(m.empty(empty));
     auto before = slurp(m.profile + "/settings.db");
     EXPECT_EQ(m.run("--data-dir '" + m.profile + "' screenshot '" + m.root + "/b.png' --frames " +
                     "20 --level 4 --tap 2:270,480"),
-              0);
+              0)
+        << m.printed();
     EXPECT_EQ(slurp(m.profile + "/settings.db"), before);
     EXPECT_FALSE(std::filesystem::exists(m.profile + "/settings.db-wal"));
     EXPECT_FALSE(std::filesystem::exists(m.profile + "/analytics.jsonl"));
