@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target kickrun
+cmake --build --preset release -j "${KICKRUN_JOBS:-$(nproc)}" --target kickrun
 exec build/release/kickrun "$@"

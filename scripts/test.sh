@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-format.sh
-jobs=$(nproc)
+# KICKRUN_JOBS caps the build and test jobs on a machine shared with other work.
+jobs=${KICKRUN_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 for preset in release sanitize; do
   cmake --preset "$preset" >/dev/null

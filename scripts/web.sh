@@ -24,7 +24,8 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 if [ ! -f build/web/build.ninja ]; then
   emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKICKRUN_DEPS_DIR="$deps" >/dev/null
 fi
-cmake --build build/web -j "$(nproc)"
+# KICKRUN_JOBS caps the build jobs on a machine shared with other work.
+cmake --build build/web -j "${KICKRUN_JOBS:-$(nproc)}"
 [ "$only_build" = 1 ] && exit 0
 echo "web: serving build/web on http://127.0.0.1:8080/ (Ctrl+C stops)"
 exec node scripts/web-serve.js build/web 8080

@@ -27,6 +27,14 @@ enum class RecKind : uint8_t { Collider, Body };
 struct RecBase {
     explicit RecBase(RecKind k) : kind(k) {}
     RecKind kind;
+    // What the narrowphase saw of its Bullet object at step `seenStep` (see keepSettledPairs):
+    // the placement's bits, the shape and its revision, and whether all three were the same
+    // as one step before.
+    uint32_t seenStep = 0;
+    bool still = false;
+    int seenRevision = 0;
+    const void* seenShape = nullptr;
+    float seenPlace[12] = {};
 };
 
 struct ColliderRec : RecBase {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/physics_internal.h"
 #include "engine/scene/object.h"
@@ -71,6 +72,7 @@ struct PhysicsWorld::Impl {
         // Child pairs inside body compounds pass through the same rules (layers, ignores).
         gCompoundChildShapePairCallback = childPairFilter;
         gCompoundCompoundChildShapePairCallback = childPairFilter;
+        dispatcher.setNearCallback(nearCallback);
     }
     ~Impl();
 
@@ -96,6 +98,90 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, size_t, PairKeyHash> gatherIndex;
     uint64_t seenCounter = 0;
     Vec3 appliedGravity;
+
+    // Settled pairs. A pair of static and kinematic objects (the solver never touches its
+    // points) whose narrowphase left its manifolds exactly as they were, neither object having
+    // moved, would get the same manifolds from the same input again: while neither moves, its
+    // narrowphase is skipped. Each pair holds the step it was last known settled in
+    // m_internalTmpValue (zero on a new pair).
+    bool keepSettled = true;
+    uint32_t stepIndex = 0;
+    uint64_t keptPairs = 0;
+    std::vector<unsigned char> shotBefore, shotAfter;
+    btManifoldArray shotManifolds;
+
+    // True when the object's placement and shape are the bits they were one step ago. The
+    // first pair that meets the object in a step records what it sees.
+    bool stillSinceLastStep(RecBase& r, const btCollisionObject& o) const {
+        if (r.seenStep == stepIndex) return r.still;
+        float place[12];
+        const btTransform& t = o.getWorldTransform();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) place[3 * i + j] = t.getBasis()[i][j];
+            place[9 + i] = t.getOrigin()[i];
+        }
+        const btCollisionShape* shape = o.getCollisionShape();
+        int revision = shape && shape->isCompound()
+                           ? static_cast<const btCompoundShape*>(shape)->getUpdateRevision()
+                           : 0;
+        r.still = r.seenStep + 1 == stepIndex && shape == r.seenShape &&
+                  revision == r.seenRevision && std::memcmp(place, r.seenPlace, sizeof place) == 0;
+        std::memcpy(r.seenPlace, place, sizeof place);
+        r.seenShape = shape;
+        r.seenRevision = revision;
+        r.seenStep = stepIndex;
+        return r.still;
+    }
+
+    // Everything of a pair's manifolds the narrowphase reads or writes, but the points' ages
+    // (they only count steps) and the padding.
+    void snapshot(btCollisionAlgorithm& algorithm, std::vector<unsigned char>& out) {
+        out.clear();
+        shotManifolds.resize(0);
+        algorithm.getAllContactManifolds(shotManifolds);
+        auto put = [&](const void* p, size_t n) {
+            auto* b = static_cast<const unsigned char*>(p);
+            out.insert(out.end(), b, b + n);
+        };
+        for (int i = 0; i < shotManifolds.size(); ++i) {
+            const btPersistentManifold* m = shotManifolds[i];
+            const int fields[4] = {m->getNumContacts(), m->m_index1a, m->m_companionIdA,
+                                   m->m_companionIdB};
+            const void* ids[3] = {m, m->getBody0(), m->getBody1()};
+            put(ids, sizeof ids);
+            put(fields, sizeof fields);
+            for (int j = 0; j < m->getNumContacts(); ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                const btVector3* vs[7] = {&pt.m_localPointA,        &pt.m_localPointB,
+                                          &pt.m_positionWorldOnB,   &pt.m_positionWorldOnA,
+                                          &pt.m_normalWorldOnB,     &pt.m_lateralFrictionDir1,
+                                          &pt.m_lateralFrictionDir2};
+                for (const btVector3* v : vs) put(v->m_floats, sizeof v->m_floats);
+                const btScalar fs[14] = {pt.m_distance1,
+                                         pt.m_combinedFriction,
+                                         pt.m_combinedRollingFriction,
+                                         pt.m_combinedSpinningFriction,
+                                         pt.m_combinedRestitution,
+                                         pt.m_appliedImpulse,
+                                         pt.m_prevRHS,
+                                         pt.m_appliedImpulseLateral1,
+                                         pt.m_appliedImpulseLateral2,
+                                         pt.m_contactMotion1,
+                                         pt.m_contactMotion2,
+                                         pt.m_contactCFM,
+                                         pt.m_contactERP,
+                                         pt.m_frictionCFM};
+                put(fs, sizeof fs);
+                const int is[6] = {
+                    pt.m_partId0, pt.m_partId1,           pt.m_index0,
+                    pt.m_index1,  pt.m_contactPointFlags, pt.m_userPersistentData != nullptr};
+                put(is, sizeof is);
+            }
+        }
+    }
+
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info);
 
     // Rules.
     bool pairAllowed(const ColliderRec& x, const ColliderRec& y) const {
@@ -649,6 +735,46 @@ bool childPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
 }
 }  // namespace
 
+void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                      const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    RecBase* r0 = recOf(o0);
+    RecBase* r1 = recOf(o1);
+    Impl* impl = nullptr;
+    if (r0)
+        impl = r0->kind == RecKind::Body ? static_cast<BodyRec*>(r0)->world
+                                         : static_cast<ColliderRec*>(r0)->world;
+    const int step = impl ? int(impl->stepIndex) : 0;
+    const int settledAt = pair.m_internalTmpValue;
+    pair.m_internalTmpValue = 0;
+    if (!impl || !r1 || !impl->keepSettled || !pair.m_algorithm ||
+        !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject() ||
+        !dispatcher.needsCollision(o0, o1)) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    // Both are looked at, so each records this step's placement.
+    const bool still0 = impl->stillSinceLastStep(*r0, *o0);
+    const bool still1 = impl->stillSinceLastStep(*r1, *o1);
+    if (!still0 || !still1) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (settledAt == step - 1 && settledAt != 0) {
+        pair.m_internalTmpValue = step;
+        ++impl->keptPairs;
+        return;
+    }
+    // Still, but not yet known settled: run it and see whether it changed anything.
+    btCollisionAlgorithm* algorithm = pair.m_algorithm;
+    impl->snapshot(*algorithm, impl->shotBefore);
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (pair.m_algorithm != algorithm) return;
+    impl->snapshot(*algorithm, impl->shotAfter);
+    if (impl->shotBefore == impl->shotAfter) pair.m_internalTmpValue = step;
+}
+
 PhysicsWorld::Impl::~Impl() {
     for (BodyRec* b : bodyList)
         if (b->body) world.removeRigidBody(b->body.get());
@@ -667,6 +793,9 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto& [c, r] : impl_->colliders) const_cast<Collider*>(c)->world_ = nullptr;
     for (auto& [rb, b] : impl_->bodies) const_cast<Rigidbody*>(rb)->world_ = nullptr;
 }
+
+void PhysicsWorld::setKeepSettledPairs(bool keep) { impl_->keepSettled = keep; }
+uint64_t PhysicsWorld::keptPairCount() const { return impl_->keptPairs; }
 
 size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size(); }
 size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
@@ -791,6 +920,7 @@ void PhysicsWorld::physicsStep(float seconds) {
             if (!b->rb->useGravity && b->body) b->body->setGravity(btVector3(0, 0, 0));
     }
     // Exactly one Bullet step of the engine's step length, so hooks run once per substep.
+    ++m.stepIndex;
     m.world.stepSimulation(seconds, 0, seconds);
     m.writeBack();
     m.gather();

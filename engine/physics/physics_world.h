@@ -39,6 +39,12 @@ class PhysicsWorld : public SceneSystem {
     /// Moves Bullet objects whose scene objects were placed by code since the last look.
     void syncPlacements();
 
+    /// Pairs of unmoving static and kinematic colliders keep their contacts from the last step
+    /// instead of running the narrowphase again (on unless turned off, to compare).
+    void setKeepSettledPairs(bool keep);
+    /// Narrowphase runs skipped so since the world was made.
+    uint64_t keptPairCount() const;
+
     size_t colliderCount() const;
     size_t bodyCount() const;
     /// Contact pairs (solid and trigger) reported as touching after the last step.
