@@ -205,10 +205,19 @@ void Scene::transfer(SceneObject& root, Scene& dest) {
         // always gives a newer stamp than any the object carried in.
         owned->placement_ = dest.nextPlacementStamp();
         owned->chainStamp_ = owned->placement_;  // parents come first, with older stamps
+        if (owned->placementWatchers_) dest.noteWatchedMove(*owned);
         owned->forgetWorld();
         owned->index_ = dest.objects_.size();
         dest.objects_.push_back(std::move(owned));
     }
+}
+
+bool Scene::takeWatchedMoves(std::vector<SceneObject*>& out) {
+    out.swap(watchedMoves_);
+    watchedMoves_.clear();
+    const bool complete = !watchedOverflow_;
+    watchedOverflow_ = false;
+    return complete;
 }
 
 void Scene::clear() {

@@ -100,6 +100,16 @@ class Scene {
     // Bumped by every placement set; see SceneObject::placementStamp.
     uint64_t placementCounter() const { return placementCounter_; }
     uint64_t nextPlacementStamp() { return ++placementCounter_; }
+    // The watched objects (SceneObject::watchPlacement) whose stamps changed since the last
+    // take, with repeats, in no order; the caller may also find objects since destroyed. False
+    // when the list grew too long and was dropped: then anything may have moved.
+    bool takeWatchedMoves(std::vector<SceneObject*>& out);
+    void noteWatchedMove(SceneObject& o) {
+        if (watchedMoves_.size() < kMaxWatchedMoves)
+            watchedMoves_.push_back(&o);
+        else
+            watchedOverflow_ = true;
+    }
 
     // Moves a root object and its subtree into `dest` (objects kept across loads). Their
     // components should not belong to this scene's systems.
@@ -139,6 +149,9 @@ class Scene {
     std::vector<SystemEntry> systems_;
     ObjectRef mainCamera_;
     uint64_t placementCounter_ = 0;
+    static constexpr size_t kMaxWatchedMoves = 1 << 16;
+    std::vector<SceneObject*> watchedMoves_;
+    bool watchedOverflow_ = false;
     uint64_t structure_ = 0;
     mutable std::unordered_map<std::type_index, TypeMatches> matches_;
     int building_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -371,11 +372,21 @@ TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
     };
     const std::pair<char, SceneObject*> named[] = {
         {'t', &top}, {'m', &mid}, {'l', &leaf}, {'o', &other}};
+    // All but the top are watched: each renewed one, and only those, is on the watched moves.
+    for (SceneObject* o : {&mid, &leaf, &other}) o->watchPlacement(true);
+    std::vector<SceneObject*> moves;
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
     for (const Change& c : changes) {
         expectSameBits(leaf, "before");  // reads fill what is kept
         uint64_t before[4];
         for (int i = 0; i < 4; ++i) before[i] = named[i].second->placementStamp();
         c.run();
+        EXPECT_TRUE(scene().takeWatchedMoves(moves));
+        for (int i = 0; i < 4; ++i) {
+            const bool listed = std::count(moves.begin(), moves.end(), named[i].second) > 0;
+            EXPECT_EQ(listed, i > 0 && named[i].second->placementStamp() > before[i])
+                << c.what << ", " << named[i].second->name;
+        }
         expectSameBits(leaf, c.what);
         expectSameBits(mid, c.what);
         for (int i = 0; i < 4; ++i) {
@@ -388,6 +399,15 @@ TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
     auto& late = scene().createObject("late", &leaf);
     EXPECT_EQ(late.placementStamp(), leaf.placementStamp()) << "a new child starts at its chain's";
     expectSameBits(late, "new child");
+    // A list grown past its bound is dropped and says so: the taker must look at everything.
+    for (int i = 0; i < 70000; ++i) other.setPosition(Vec3(float(i), 0, 0));
+    EXPECT_FALSE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(moves.empty());
+    for (SceneObject* o : {&mid, &leaf, &other}) o->watchPlacement(false);
+    top.translate(Vec3(1, 0, 0));
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(moves.empty()) << "no longer watched";
 }
 
 TEST_F(Fixture, KeptObjectFollowsItsParentInTheSceneItMovedTo) {
