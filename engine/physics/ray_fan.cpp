@@ -67,6 +67,7 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     uint32_t mask = 0;
     btVector3 lo, hi;
     std::vector<Candidate> candidates;
+    size_t worldRays = 0;
     // With a hub: the candidates in each sector of directions around it, one bit each in
     // `words` words per sector, so a sector's candidates come out in the order gathered.
     bool hubbed = false;
@@ -146,6 +147,7 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
     Impl& m = *impl_;
     m.candidates.clear();
     m.hubbed = false;
+    m.worldRays = 0;
     m.world = &world;
     world.syncPlacements();
     m.placements = world.scene().placementCounter();
@@ -199,8 +201,10 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
                         from.x() <= m.hi.x() && from.y() <= m.hi.y() && from.z() <= m.hi.z() &&
                         to.x() >= m.lo.x() && to.y() >= m.lo.y() && to.z() >= m.lo.z() &&
                         to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
-    if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
+    if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements) {
+        ++m.worldRays;
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
+    }
     // Most of a cone's rays meet nothing: with no candidate in their way there is no hit to
     // report, and nothing to set up for one.
     const bool fromHub =
@@ -239,5 +243,37 @@ void RayFan::clear() {
 }
 
 size_t RayFan::candidateCount() const { return impl_->candidates.size(); }
+
+size_t RayFan::worldRays() const { return impl_->worldRays; }
+
+void RayFan::describe(std::vector<unsigned char>& out) const {
+    const Impl& m = *impl_;
+    auto put = [&](const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    auto putVec = [&](const btVector3& v) { put(v.m_floats, 3 * sizeof(btScalar)); };
+    putVec(m.lo);
+    putVec(m.hi);
+    const float hub[3] = {m.hubbed ? 1.f : 0.f, m.hubX, m.hubZ};
+    put(hub, sizeof hub);
+    put(&m.mask, sizeof m.mask);
+    for (const Candidate& c : m.candidates) {
+        const ColliderRec& r = *c.rec;
+        const uint64_t ids[3] = {r.collider->serial(), uint64_t(r.object->layer),
+                                 uint64_t(r.trigger)};
+        put(ids, sizeof ids);
+        for (int i = 0; i < 3; ++i) putVec(c.world.getBasis()[i]);
+        putVec(c.world.getOrigin());
+        putVec(c.lo);
+        putVec(c.hi);
+        const RayShape& s = c.shape;
+        const int kind[2] = {int(s.kind), s.up};
+        put(kind, sizeof kind);
+        putVec(s.half);
+        const btScalar round[2] = {s.radius, s.halfHeight};
+        put(round, sizeof round);
+    }
+}
 
 }  // namespace kr
