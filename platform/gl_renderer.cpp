@@ -43,6 +43,11 @@ struct GlRenderer::Frame {
         GpuMesh* mesh;
         Mat4 model;
         Vec3 lo, hi;  // world bounds
+        Color color() const {
+            Color c = renderer->sharedMaterial->color;
+            c.a = 1;
+            return c;
+        }
     };
     std::vector<Opaque> opaque;
     std::vector<FigureRenderer*> figures;  // in view
@@ -491,58 +496,68 @@ void GlRenderer::planFigures(Frame& f) {
     // The blocks of the bodies in view are instances of the shared box and sphere, so no body
     // is rebuilt or uploaded a frame. The blocks no shadow reaches (most of a body: only what
     // is near the ground can be darkened) share a draw without the shadow loop; the others
-    // share one while their shadows together fit the shader.
+    // share one while their shadows together fit the shader. The costume pieces are gathered
+    // the same way by mesh, each bringing its colour.
     struct Batch {
         GpuMesh* mesh;
-        std::vector<Instance> items;
-        std::vector<float> blobs;
+        bool closed, shadowed;
+        std::vector<Instance> items{};
+        std::vector<float> blobs{};
         Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     };
-    GpuMesh* const shapes[2] = {upload(Mesh::box()), upload(Mesh::sphere())};
-    Batch batches[2][2];  // [round][shadowed]
-    for (int kind = 0; kind < 2; ++kind)
-        for (Batch& b : batches[kind]) b.mesh = shapes[kind];
-    auto flush = [&](Batch& b) {
+    std::vector<LitDraw> pieceDraws;
+    auto flush = [&](Batch& b, std::vector<LitDraw>& out) {
         if (b.items.empty()) return;
         const size_t first = instances_.size();
         instances_.insert(instances_.end(), b.items.begin(), b.items.end());
-        f.figureDraws.push_back({b.mesh, true, true, first, b.items.size(), b.blobs, b.lo, b.hi});
-        b = {b.mesh, {}, {}};
+        out.push_back({b.mesh, b.closed, true, first, b.items.size(), b.blobs, b.lo, b.hi});
+        b = {b.mesh, b.closed, b.shadowed};
     };
     std::vector<float> near;
-    std::vector<LitDraw> pieces;
+    // Into the batch of its mesh, near or far from shadows, after the draws in `out`.
+    auto add = [&](std::vector<Batch>& batches, GpuMesh* g, bool closed, const Mat4& m, Color color,
+                   std::vector<LitDraw>& out) {
+        Vec3 lo, hi;
+        worldBounds(m, g->lo, g->hi, &lo, &hi);
+        blobsNear(f, lo, hi, near);
+        const bool shadowed = !near.empty();
+        auto it = std::find_if(batches.begin(), batches.end(), [&](const Batch& b) {
+            return b.mesh == g && b.closed == closed && b.shadowed == shadowed;
+        });
+        if (it == batches.end()) it = batches.insert(batches.end(), Batch{g, closed, shadowed});
+        Batch& b = *it;
+        if (shadowed) {
+            std::vector<float> joined = joinBlobs(b.blobs, near);
+            if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && !b.items.empty()) {
+                flush(b, out);
+                joined = near;
+            }
+            b.blobs = std::move(joined);
+        }
+        Instance in;
+        std::copy(m.m, m.m + 16, in.model);
+        toFloats(color, in.color);
+        in.rim = 1.f;
+        b.items.push_back(in);
+        b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y), std::min(b.lo.z, lo.z)};
+        b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y), std::max(b.hi.z, hi.z)};
+    };
+    GpuMesh* const shapes[2] = {upload(Mesh::box()), upload(Mesh::sphere())};
+    std::vector<Batch> bodies, pieces;
     for (FigureRenderer* fr : f.figures) {
         Mat4 joints[kJointCount];
         fr->jointMatrices(joints);
         Color body = fr->bodyMaterial ? fr->bodyMaterial->color : Color::white();
         body.a = 1;
         for (const auto& part : FigureRenderer::bodyParts()) {
-            const int kind = part.round ? 1 : 0;
-            const GpuMesh* g = shapes[kind];
-            if (!g) continue;
             const Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-            Vec3 lo, hi;
-            worldBounds(m, g->lo, g->hi, &lo, &hi);
-            blobsNear(f, lo, hi, near);
-            Batch& b = batches[kind][near.empty() ? 0 : 1];
-            if (!near.empty()) {
-                std::vector<float> joined = joinBlobs(b.blobs, near);
-                if (joined.size() > 4 * size_t(shaders::kMaxBlobs) && !b.items.empty()) {
-                    flush(b);
-                    joined = near;
-                }
-                b.blobs = std::move(joined);
-            }
-            Instance in;
-            std::copy(m.m, m.m + 16, in.model);
-            toFloats(body, in.color);
-            in.rim = 1.f;
-            b.items.push_back(in);
-            b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y), std::min(b.lo.z, lo.z)};
-            b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y), std::max(b.hi.z, hi.z)};
+            GpuMesh* g = shapes[part.round ? 1 : 0];
+            if (!g) continue;
+            add(bodies, g, true, m, body, f.figureDraws);
         }
         for (const auto& p : fr->pieces) {
             if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
+            const Mat4 m = joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale);
             GpuMesh* g = upload(p.mesh);
             if (!g) continue;
             Color color = body;
@@ -550,26 +565,22 @@ void GlRenderer::planFigures(Frame& f) {
                 color = p.material->color;
                 color.a = 1;
             }
-            const Mat4 model = joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale);
-            Vec3 plo, phi;
-            worldBounds(model, g->lo, g->hi, &plo, &phi);
-            blobsNear(f, plo, phi, near);
-            pieces.push_back(
-                {g, p.mesh->closed, true, addInstance(model, color, 1.f), 1, near, plo, phi});
+            add(pieces, g, p.mesh->closed, m, color, pieceDraws);
         }
         ++stats_.opaque;
     }
-    for (auto& kind : batches)
-        for (Batch& b : kind) flush(b);
+    for (Batch& b : bodies) flush(b, f.figureDraws);
+    for (Batch& b : pieces) flush(b, pieceDraws);
     // After the bodies: where a piece's face lies on a block's, the piece shows.
-    f.figureDraws.insert(f.figureDraws.end(), pieces.begin(), pieces.end());
+    f.figureDraws.insert(f.figureDraws.end(), pieceDraws.begin(), pieceDraws.end());
 }
 
 void GlRenderer::planOpaque(Frame& f) {
     // Near to far, so hidden pixels fail the depth test before shading.
     std::stable_sort(f.opaque.begin(), f.opaque.end(),
                      [](const auto& a, const auto& b) { return a.depth < b.depth; });
-    // Renderers of one mesh in one colour share a draw, the nearest group first. Each draw
+    // Renderers of one mesh in one colour share a draw, the nearest group first (in a draw
+    // of several colours, the order of faces meeting at one depth would change). Each draw
     // carries the shadows that can fall on any of its instances (a pixel out of a shadow's
     // reach is not changed by it), up to the shader's limit.
     struct Group {
@@ -582,8 +593,7 @@ void GlRenderer::planOpaque(Frame& f) {
     std::vector<Group> groups;
     for (size_t i = 0; i < f.opaque.size(); ++i) {
         const Frame::Opaque& o = f.opaque[i];
-        Color color = o.renderer->sharedMaterial->color;
-        color.a = 1;
+        const Color color = o.color();
         const float rim = o.renderer->blobShadow > 0 ? 1.f : 0.f;
         const bool closed = o.renderer->mesh->closed;
         auto same = [&](const Group& g) {
@@ -603,7 +613,7 @@ void GlRenderer::planOpaque(Frame& f) {
     auto flush = [&](const Group& g, size_t first, Vec3 lo, Vec3 hi) {
         opaqueDraws_.push_back(
             {g.mesh, g.closed, g.rim > 0, first, instances_.size() - first, merged, lo, hi, {}});
-        if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run, g.color, g.rim);
+        if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run, g.rim);
         run.clear();
     };
     for (const Group& g : groups) {
@@ -617,7 +627,7 @@ void GlRenderer::planOpaque(Frame& f) {
                 shaded.push_back(i);
                 continue;
             }
-            addInstance(o.model, g.color, g.rim);
+            addInstance(o.model, o.color(), g.rim);
         }
         if (instances_.size() > first)
             opaqueDraws_.push_back(
@@ -640,7 +650,7 @@ void GlRenderer::planOpaque(Frame& f) {
             merged = std::move(joined);
             lo = {std::min(lo.x, o.lo.x), std::min(lo.y, o.lo.y), std::min(lo.z, o.lo.z)};
             hi = {std::max(hi.x, o.hi.x), std::max(hi.y, o.hi.y), std::max(hi.z, o.hi.z)};
-            addInstance(o.model, g.color, g.rim);
+            addInstance(o.model, o.color(), g.rim);
             run.push_back(i);
         }
         if (instances_.size() > first) flush(g, first, lo, hi);
@@ -759,7 +769,7 @@ void GlRenderer::uploadInstances() {
 }
 
 void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members,
-                             Color color, float rim) {
+                             float rim) {
     // The whole surface is drawn without shadows, then again over the same depth inside the
     // screen rectangles where the shadows can fall on it, with those shadows only: the shadow
     // loop runs where it can change a pixel. Each rectangle redraws only the instances its
@@ -832,7 +842,7 @@ void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_
                 reached = !(x + r < o.lo.x || x - r > o.hi.x || z + r < o.lo.z || z - r > o.hi.z ||
                             y + 0.15f < o.lo.y || y - 4.f > o.hi.y);
             }
-            if (reached) addInstance(o.model, color, rim);
+            if (reached) addInstance(o.model, o.color(), rim);
         }
         p.count = instances_.size() - p.first;
     }

@@ -124,8 +124,7 @@ class GlRenderer {
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
     size_t addInstance(const Mat4& model, const Color& color, float rim);
     // The patches of an opaque draw whose instances are `members` (into the frame's opaque).
-    void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members, Color color,
-                     float rim);
+    void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members, float rim);
     // Opaque draws carrying shadows go through the patches of `f`; null draws them whole.
     void drawLit(const LitDraw& d, const Frame* f = nullptr);
     void drawInstances(const LitDraw& d, size_t first, size_t count, const float* blobs,

@@ -115,4 +115,34 @@ TEST_F(FigureTest, APieceOverABodyBlockShowsWhereTheirFacesMeet) {
     EXPECT_LT(c.r, 60);
 }
 
+TEST_F(FigureTest, PiecesOfOneMeshShareADrawEachInItsOwnColour) {
+    // Two figures, hats of one mesh in two colours: the second figure costs no draw of its
+    // own, and each hat keeps its colour.
+    SceneObject* figures[2];
+    for (int i = 0; i < 2; ++i) {
+        figures[i] = &addFigure(scene(), {1, 1, 1, 1}, {i ? 0.6f : -0.6f, 0, 0});
+        figures[i]->getComponent<FigureRenderer>()->shadowRadius = 0;
+    }
+    auto hat = [&](int i, Color c) {
+        figures[i]->getComponent<FigureRenderer>()->pieces.push_back(
+            {Head, Mesh::box(), makeMaterial("Hat", c), {0, 0.35f, 0}, {0.4f, 0.2f, 0.4f}, {}});
+    };
+    hat(0, {1, 0, 0, 1});
+    figures[1]->setActive(false);
+    draw();
+    const int one = renderer.stats().drawCalls;
+    figures[1]->setActive(true);
+    hat(1, {0, 0, 1, 1});
+    draw();
+    EXPECT_EQ(renderer.stats().drawCalls, one);
+    Vec2 screen{float(kWidth), float(kHeight)};
+    for (int i = 0; i < 2; ++i) {
+        auto& f = *figures[i]->getComponent<FigureRenderer>();
+        Vec3 s = camera->worldToScreenPoint(f.jointPosition(Head) + Vec3{0, 0.35f, 0}, screen);
+        Rgba c = at(int(s.x), int(s.y));
+        EXPECT_GT(i ? c.b : c.r, 100) << "figure " << i;
+        EXPECT_LT(i ? c.r : c.b, 60) << "figure " << i;
+    }
+}
+
 }  // namespace
