@@ -153,8 +153,15 @@ const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Com
     if (m.structure == structure_) return m;
     m.found.clear();
     for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (void* t = cast(c.get())) m.found.push_back({c.get(), t});
+        for (auto& c : o->components_) {
+            Component* comp = c.get();
+            auto [it, fresh] = m.offsets.try_emplace(&typeid(*comp), kNoMatch);
+            if (fresh)
+                if (void* t = cast(comp))
+                    it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
+            if (it->second != kNoMatch)
+                m.found.push_back({comp, reinterpret_cast<char*>(comp) + it->second});
+        }
     m.structure = structure_;
     return m;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // A scene owns its objects and its systems (physics world, navigation, render tables).
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,7 +132,11 @@ class Scene {
     struct TypeMatches {
         uint64_t structure = ~uint64_t(0);
         std::vector<Match> found;
+        // The cast's answer for each most-derived type met so far, the same for every
+        // component of that type: the offset of the match from the component, or kNoMatch.
+        std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
     };
+    static constexpr std::ptrdiff_t kNoMatch = PTRDIFF_MIN;
     const TypeMatches& matches(std::type_index type, void* (*cast)(Component*)) const;
     // Components or objects came or went: every kept list of matches is stale.
     void structureChanged() { ++structure_; }

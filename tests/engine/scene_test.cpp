@@ -254,6 +254,40 @@ TEST_F(Fixture, FindingComponentsFollowsWhatComesAndGoes) {
     EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
 }
 
+namespace {
+// A second base before the component's: its part sits away from the Component part.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 0;
+};
+struct TaggedTicker : Tagged, Ticker {};
+struct TaggedProbe : Tagged, Probe {};
+}  // namespace
+
+// A lookup by a type that is not the component's own, through bases at different places in
+// different classes, gives what a cast of each component gives.
+TEST_F(Fixture, FindingComponentsByAnotherBaseGivesTheCastOfEach) {
+    auto& o = scene().createObject("o");
+    auto& t = o.addComponent<TaggedTicker>();
+    t.tag = 1;
+    auto& p = o.addComponent<TaggedProbe>();
+    p.tag = 2;
+    o.addComponent<Ticker>();
+    auto& u = scene().createObject("u").addComponent<TaggedTicker>();
+    u.tag = 3;
+    for (int round = 0; round < 2; ++round) {  // the second after the kept answers are used
+        std::vector<Tagged*> found = scene().findComponents<Tagged>();
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found[0], static_cast<Tagged*>(&t));
+        EXPECT_EQ(found[1], static_cast<Tagged*>(&p));
+        EXPECT_EQ(found[2], static_cast<Tagged*>(&u));
+        EXPECT_EQ(found[0]->tag + found[1]->tag * 10 + found[2]->tag * 100, 321);
+        EXPECT_EQ(scene().findComponents<Ticker>().size(), 3u);
+        EXPECT_EQ(scene().findComponents<Probe>().front(), &p);
+        scene().createObject("more");  // a new object: the lists are made again
+    }
+}
+
 TEST_F(Fixture, PhysicsStepsFollowTheStepLength) {
     auto& o = scene().createObject("o");
     auto& t = o.addComponent<Ticker>();
