@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/physics/physics_internal.h"
@@ -258,21 +259,40 @@ void RayFan::describe(std::vector<unsigned char>& out) const {
     const float hub[3] = {m.hubbed ? 1.f : 0.f, m.hubX, m.hubZ};
     put(hub, sizeof hub);
     put(&m.mask, sizeof m.mask);
+    // One record a candidate, of 4-byte fields only: no padding goes into the bytes.
+    struct Record {
+        uint32_t serial[2], layer, trigger, kind, up;
+        float basis[9], origin[3], lo[3], hi[3], half[3], radius, halfHeight;
+    };
+    static_assert(sizeof(Record) == 29 * 4);
+    const size_t at = out.size();
+    out.resize(at + m.candidates.size() * sizeof(Record));
+    unsigned char* to = out.data() + at;
     for (const Candidate& c : m.candidates) {
         const ColliderRec& r = *c.rec;
-        const uint64_t ids[3] = {r.collider->serial(), uint64_t(r.object->layer),
-                                 uint64_t(r.trigger)};
-        put(ids, sizeof ids);
-        for (int i = 0; i < 3; ++i) putVec(c.world.getBasis()[i]);
-        putVec(c.world.getOrigin());
-        putVec(c.lo);
-        putVec(c.hi);
         const RayShape& s = c.shape;
-        const int kind[2] = {int(s.kind), s.up};
-        put(kind, sizeof kind);
-        putVec(s.half);
-        const btScalar round[2] = {s.radius, s.halfHeight};
-        put(round, sizeof round);
+        const uint64_t serial = r.collider->serial();
+        Record rec{{uint32_t(serial), uint32_t(serial >> 32)},
+                   uint32_t(r.object->layer),
+                   uint32_t(r.trigger),
+                   uint32_t(s.kind),
+                   uint32_t(s.up),
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   float(s.radius),
+                   float(s.halfHeight)};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) rec.basis[3 * i + j] = float(c.world.getBasis()[i][j]);
+            rec.origin[i] = float(c.world.getOrigin()[i]);
+            rec.lo[i] = float(c.lo[i]);
+            rec.hi[i] = float(c.hi[i]);
+            rec.half[i] = float(s.half[i]);
+        }
+        std::memcpy(to, &rec, sizeof rec);
+        to += sizeof rec;
     }
 }
 
