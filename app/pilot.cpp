@@ -97,6 +97,9 @@ constexpr float kMoveNear = 1.0f;   // a move ending this near an enemy is seen,
 // costs up to kWallCost.
 // Closed floor sides nearer than kEdgeBand: corners pin, so keep off them.
 constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
+// A closed side's barrier stops the hero's middle this far in from the floor's rim; shots are
+// met at the pace the hero keeps over kSideWindow, so a run into a side dodges nothing.
+constexpr float kSideStop = 0.45f, kSideWindow = 0.35f;
 constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
 // Calm enemies: a roaming one turns its body (and cone) toward where it runs, at most
@@ -181,18 +184,20 @@ struct Pilot::Sight {
                 return int(i);
         return -1;
     }
-    // How far `p` is from the nearest closed side of its floor (a side towards the next or
-    // the last floor of the chain is open).
+    // Is the side of floor `f` towards `towards` (the middle of a neighbouring floor's place)
+    // open: a side towards the next or the last floor of the chain is.
+    bool openSide(int f, Vec2 towards) const {
+        for (int n : {f - 1, f + 1})
+            if (n >= 0 && size_t(n) < floors.size() && len(floors[size_t(n)] - towards) < 0.5f)
+                return true;
+        return false;
+    }
+    // How far `p` is from the nearest closed side of its floor.
     float clearance(Vec2 p) const {
         int f = floorOf(p);
         if (f < 0) return 0;
         Vec2 c = floors[size_t(f)];
-        auto open = [&](Vec2 towards) {
-            for (int n : {f - 1, f + 1})
-                if (n >= 0 && size_t(n) < floors.size() && len(floors[size_t(n)] - towards) < 0.5f)
-                    return true;
-            return false;
-        };
+        auto open = [&](Vec2 towards) { return openSide(f, towards); };
         float best = 1e9f;
         const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
         if (!open(c + Vec2{w, 0})) best = std::min(best, c.x + kFloorHalfX - p.x);
@@ -200,6 +205,20 @@ struct Pilot::Sight {
         if (!open(c + Vec2{0, l})) best = std::min(best, c.y + kFloorHalfZ - p.y);
         if (!open(c - Vec2{0, l})) best = std::min(best, p.y - (c.y - kFloorHalfZ));
         return best;
+    }
+    // Where a run from `from` toward `to` ends up: the closed sides of the floor it starts on
+    // stop it (a run into a corner goes nowhere).
+    Vec2 keptOn(Vec2 from, Vec2 to) const {
+        int f = floorOf(from);
+        if (f < 0) return to;
+        Vec2 c = floors[size_t(f)];
+        const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
+        const float x = kFloorHalfX - kSideStop, z = kFloorHalfZ - kSideStop;
+        if (!openSide(f, c + Vec2{w, 0})) to.x = std::min(to.x, std::max(from.x, c.x + x));
+        if (!openSide(f, c - Vec2{w, 0})) to.x = std::max(to.x, std::min(from.x, c.x - x));
+        if (!openSide(f, c + Vec2{0, l})) to.y = std::min(to.y, std::max(from.y, c.y + z));
+        if (!openSide(f, c - Vec2{0, l})) to.y = std::max(to.y, std::min(from.y, c.y - z));
+        return to;
     }
 };
 
@@ -698,8 +717,12 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
         if (hit.distance < kWallNear) v = (heading - n * dot2(heading, n)) * speed;
         cost += kWallCost * (1 - len(v) / speed);
     }
+    // A run at the target ends in a kick where it stands: beyond that it is never reached, so
+    // the floor's edge behind the target does not turn the run away.
+    float kickAt = p.commit && speed > 0 ? std::max(0.f, p.distance - kKickReach) / speed : 1e9f;
     for (float t : kLookAhead) {
-        Vec2 at = s.hero + v * t;
+        bool beyond = t > kickAt;
+        Vec2 ahead = s.hero + v * std::min(t, kickAt), at = s.keptOn(s.hero, ahead);
         for (const auto& e : s.enemies) {
             if (&e == p.target && p.commit) continue;
             float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
@@ -714,7 +737,7 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
                 if (seen) cost += weight * kConeCost / (1 + t * kConeFade);
             }
         }
-        if (float room = s.clearance(at); room < kEdgeBand)
+        if (float room = s.clearance(ahead); room < kEdgeBand && !beyond)
             cost += kEdgeCost * (1 - room / kEdgeBand);
         for (const auto& b : s.bombs) {
             float d = len(b.pos - at);
@@ -724,8 +747,9 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
     }
     // Closest approach of each shot within the horizon, both moving straight: a slow shot seen
     // late cannot be outrun, so it is dodged early.
+    Vec2 kept = (s.keptOn(s.hero, s.hero + v * kSideWindow) - s.hero) * (1 / kSideWindow);
     for (const auto& b : s.bullets) {
-        Vec2 rel = b.pos - s.hero, rv = b.vel - v;
+        Vec2 rel = b.pos - s.hero, rv = b.vel - kept;
         float rv2 = dot2(rv, rv);
         float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, kShotHorizon) : 0.f;
         float miss = kShotMiss + (kShotHit - kShotMiss) * p.bold;

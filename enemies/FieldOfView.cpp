@@ -282,6 +282,39 @@ EdgeInfo FieldOfView::FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCas
     return {minPoint, maxPoint};
 }
 
+void FieldOfView::describeInputs(std::vector<unsigned char>& out) const {
+    auto put = [&](const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    const Vec3 pos = object().position();
+    const Quat rot = object().rotation();
+    const Mat4 world = object().localToWorldMatrix();
+    const float place[7] = {pos.x, pos.y, pos.z, rot.x, rot.y, rot.z, rot.w};
+    put(place, sizeof place);
+    put(world.m, sizeof world.m);
+    const float fields[4] = {viewRadius, viewAngle, meshResolution, edgeDstThreshold};
+    put(fields, sizeof fields);
+    put(&edgeResolveIterations, sizeof edgeResolveIterations);
+    const void* mesh = viewMesh.get();
+    put(&mesh, sizeof mesh);
+    for (const RaisedSector& s : raisedSectors_) {
+        const auto& p = *static_cast<const ParkourSightBlockers::Piece*>(s.piece);
+        const float f[21] = {s.yaw,          s.halfWidth,       s.nearDst,
+                             s.farDst,       s.topInBox.x,      s.topInBox.y,
+                             s.topInBox.z,   p.bounds.min.x,    p.bounds.min.y,
+                             p.bounds.min.z, p.bounds.max.x,    p.bounds.max.y,
+                             p.bounds.max.z, p.centre.x,        p.centre.y,
+                             p.centre.z,     p.half.x,          p.half.y,
+                             p.half.z,       p.box ? 1.f : 0.f, 0};
+        put(f, sizeof f);
+        const float q[4] = {p.toLocal.x, p.toLocal.y, p.toLocal.z, p.toLocal.w};
+        put(q, sizeof q);
+        const void* c = p.collider.get();
+        put(&c, sizeof c);
+    }
+}
+
 void FieldOfView::DrawFieldOfView() {
     if (!viewMesh) return;
     int stepCount = int(std::nearbyint(viewAngle * meshResolution));
@@ -303,6 +336,16 @@ void FieldOfView::DrawFieldOfView() {
     fan_->gatherAround(scene().system<PhysicsWorld>(), drawOrigin_, viewRadius + 0.01f,
                        drawOrigin_.y + kSightLow - 0.01f, drawOrigin_.y + kSightHigh + 0.01f,
                        kConeObstacleMask, yaw - viewAngle * 0.5f, yaw + viewAngle * 0.5f);
+    // The fan's answers are a function of its candidates and of the rays, which come from the
+    // placement, the fields and the raised pieces: with all of them as they were for the last
+    // mesh, and no ray of it sent elsewhere, the mesh is already what this rebuild would give.
+    inputs_.clear();
+    describeInputs(inputs_);
+    fan_->describe(inputs_);
+    if (builtFromFan_ && inputs_ == builtFrom_) {
+        fan_->clear();
+        return;
+    }
     drawing_ = true;
     for (int i = 0; i <= stepCount; ++i) {
         ViewCastInfo ray = ViewCast(yaw - viewAngle * 0.5f + stepAngle * float(i));
@@ -318,6 +361,8 @@ void FieldOfView::DrawFieldOfView() {
     }
 
     drawing_ = false;
+    builtFromFan_ = fan_->worldRays() == 0;
+    builtFrom_.swap(inputs_);
     fan_->clear();
 
     Mesh& m = *viewMesh;

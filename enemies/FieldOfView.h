@@ -96,6 +96,11 @@ class FieldOfView : public Component {
     };
     std::vector<RaisedSector> raisedSectors_;
     std::vector<Vec3> points_;  // reused by every rebuild
+    // Everything the last rebuilt mesh came from (see DrawFieldOfView): while it stays the
+    // same, so would the mesh.
+    void describeInputs(std::vector<unsigned char>& out) const;
+    std::vector<unsigned char> builtFrom_, inputs_;
+    bool builtFromFan_ = false;  // every ray of the last rebuild was answered by the fan
 };
 
 }  // namespace kr

@@ -53,6 +53,8 @@ struct ColliderRec : RecBase {
     int layer = 0;
     bool trigger = false;
     bool enabledFlag = true;
+    size_t listIndex = 0;   // its place in the world's collider list
+    uint64_t queuedAt = 0;  // the sync that last took it from the watched moves
 };
 
 struct BodyRec : RecBase {

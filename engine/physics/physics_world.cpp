@@ -87,6 +87,11 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
     std::vector<ColliderRec*> colliderList;
+    // The colliders on each object, to find those the scene's watched moves concern.
+    std::unordered_map<const SceneObject*, std::vector<ColliderRec*>> byObject;
+    std::vector<SceneObject*> moves;
+    std::vector<ColliderRec*> moved;
+    uint64_t syncSerial = 0;
     std::unordered_map<const Rigidbody*, std::unique_ptr<BodyRec>> bodies;
     std::vector<BodyRec*> bodyList;  // parents before children, for write-back
     std::unordered_set<PairKey, PairKeyHash> ignored;
@@ -650,8 +655,28 @@ struct PhysicsWorld::Impl {
         uint64_t now = scene.placementCounter();
         if (now == seenCounter) return;
         std::vector<BodyRec*> childMoved;
-        for (size_t i = 0; i < colliderList.size(); ++i) {
-            ColliderRec& r = *colliderList[i];
+        // The colliders whose objects were placed since the last look, in the list's order:
+        // the order of Bullet's updates decides its pair order.
+        ++syncSerial;
+        moved.clear();
+        if (scene.takeWatchedMoves(moves)) {
+            for (SceneObject* o : moves) {
+                auto it = byObject.find(o);
+                if (it == byObject.end()) continue;
+                for (ColliderRec* r : it->second)
+                    if (r->queuedAt != syncSerial) {
+                        r->queuedAt = syncSerial;
+                        moved.push_back(r);
+                    }
+            }
+            std::sort(moved.begin(), moved.end(), [](const ColliderRec* a, const ColliderRec* b) {
+                return a->listIndex < b->listIndex;
+            });
+        } else {
+            moved = colliderList;
+        }
+        for (ColliderRec* rec : moved) {
+            ColliderRec& r = *rec;
             if (r.object->placementStamp() <= seenCounter) continue;
             // A new parent (which also bumps the stamp) may bring or take away a body.
             bool ownObject = r.own || (r.body && r.object != r.body->object);
@@ -778,8 +803,10 @@ void PhysicsWorld::Impl::nearCallback(btBroadphasePair& pair, btCollisionDispatc
 PhysicsWorld::Impl::~Impl() {
     for (BodyRec* b : bodyList)
         if (b->body) world.removeRigidBody(b->body.get());
-    for (ColliderRec* r : colliderList)
+    for (ColliderRec* r : colliderList) {
         if (r->own) world.removeCollisionObject(r->own.get());
+        r->object->watchPlacement(false);
+    }
     for (auto& [c, r] : colliders) const_cast<Collider*>(c)->rec_ = nullptr;
     for (auto& [rb, b] : bodies) const_cast<Rigidbody*>(rb)->rec_ = nullptr;
 }
@@ -811,7 +838,12 @@ void PhysicsWorld::addCollider(Collider& c) {
     rec->world = &m;
     ColliderRec& r = *rec;
     m.colliders.emplace(&c, std::move(rec));
+    r.listIndex = m.colliderList.size();
     m.colliderList.push_back(&r);
+    m.byObject[r.object].push_back(&r);
+    // Watched from now on; the next sync looks at it as the scan over every collider did.
+    r.object->watchPlacement(true);
+    m.scene.noteWatchedMove(*r.object);
     c.world_ = this;
     c.rec_ = &r;
     m.attach(r);
@@ -824,7 +856,12 @@ void PhysicsWorld::removeCollider(Collider& c) {
     ColliderRec& r = *it->second;
     m.endPairsOf(c.serial());
     m.detach(r);
-    m.colliderList.erase(std::find(m.colliderList.begin(), m.colliderList.end(), &r));
+    m.colliderList.erase(m.colliderList.begin() + std::ptrdiff_t(r.listIndex));
+    for (size_t i = r.listIndex; i < m.colliderList.size(); ++i) m.colliderList[i]->listIndex = i;
+    auto on = m.byObject.find(r.object);
+    on->second.erase(std::find(on->second.begin(), on->second.end(), &r));
+    if (on->second.empty()) m.byObject.erase(on);
+    r.object->watchPlacement(false);
     c.rec_ = nullptr;
     m.colliders.erase(it);
     m.flush();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/physics/physics_internal.h"
@@ -67,6 +68,7 @@ struct RayFan::Impl : btBroadphaseAabbCallback {
     uint32_t mask = 0;
     btVector3 lo, hi;
     std::vector<Candidate> candidates;
+    size_t worldRays = 0;
     // With a hub: the candidates in each sector of directions around it, one bit each in
     // `words` words per sector, so a sector's candidates come out in the order gathered.
     bool hubbed = false;
@@ -146,6 +148,7 @@ void RayFan::gather(PhysicsWorld& world, Vec3 lo, Vec3 hi, uint32_t layerMask) {
     Impl& m = *impl_;
     m.candidates.clear();
     m.hubbed = false;
+    m.worldRays = 0;
     m.world = &world;
     world.syncPlacements();
     m.placements = world.scene().placementCounter();
@@ -199,8 +202,10 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
                         from.x() <= m.hi.x() && from.y() <= m.hi.y() && from.z() <= m.hi.z() &&
                         to.x() >= m.lo.x() && to.y() >= m.lo.y() && to.z() >= m.lo.z() &&
                         to.x() <= m.hi.x() && to.y() <= m.hi.y() && to.z() <= m.hi.z();
-    if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements)
+    if (!inside || (layerMask & ~m.mask) || m.world->scene().placementCounter() != m.placements) {
+        ++m.worldRays;
         return m.world->raycast(origin, dir, maxDistance, hit, layerMask);
+    }
     // Most of a cone's rays meet nothing: with no candidate in their way there is no hit to
     // report, and nothing to set up for one.
     const bool fromHub =
@@ -239,5 +244,56 @@ void RayFan::clear() {
 }
 
 size_t RayFan::candidateCount() const { return impl_->candidates.size(); }
+
+size_t RayFan::worldRays() const { return impl_->worldRays; }
+
+void RayFan::describe(std::vector<unsigned char>& out) const {
+    const Impl& m = *impl_;
+    auto put = [&](const void* p, size_t n) {
+        auto* b = static_cast<const unsigned char*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    auto putVec = [&](const btVector3& v) { put(v.m_floats, 3 * sizeof(btScalar)); };
+    putVec(m.lo);
+    putVec(m.hi);
+    const float hub[3] = {m.hubbed ? 1.f : 0.f, m.hubX, m.hubZ};
+    put(hub, sizeof hub);
+    put(&m.mask, sizeof m.mask);
+    // One record a candidate, of 4-byte fields only: no padding goes into the bytes.
+    struct Record {
+        uint32_t serial[2], layer, trigger, kind, up;
+        float basis[9], origin[3], lo[3], hi[3], half[3], radius, halfHeight;
+    };
+    static_assert(sizeof(Record) == 29 * 4);
+    const size_t at = out.size();
+    out.resize(at + m.candidates.size() * sizeof(Record));
+    unsigned char* to = out.data() + at;
+    for (const Candidate& c : m.candidates) {
+        const ColliderRec& r = *c.rec;
+        const RayShape& s = c.shape;
+        const uint64_t serial = r.collider->serial();
+        Record rec{{uint32_t(serial), uint32_t(serial >> 32)},
+                   uint32_t(r.object->layer),
+                   uint32_t(r.trigger),
+                   uint32_t(s.kind),
+                   uint32_t(s.up),
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   float(s.radius),
+                   float(s.halfHeight)};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) rec.basis[3 * i + j] = float(c.world.getBasis()[i][j]);
+            rec.origin[i] = float(c.world.getOrigin()[i]);
+            rec.lo[i] = float(c.lo[i]);
+            rec.hi[i] = float(c.hi[i]);
+            rec.half[i] = float(s.half[i]);
+        }
+        std::memcpy(to, &rec, sizeof rec);
+        to += sizeof rec;
+    }
+}
 
 }  // namespace kr

@@ -4,6 +4,7 @@
 // Each ray gives exactly the hit PhysicsWorld::raycast gives for it.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/physics/physics_world.h"
 
@@ -34,6 +35,12 @@ class RayFan {
     // Forgets the candidates (they point into the world's records).
     void clear();
     size_t candidateCount() const;
+    // Appends everything the answers from the candidates depend on (the box, and each
+    // candidate's collider, layer, shape and placement): two gatherings that describe the same
+    // answer every ray the same.
+    void describe(std::vector<unsigned char>& out) const;
+    // Rays since the gathering that went to the world instead.
+    size_t worldRays() const;
 
   private:
     struct Impl;

@@ -98,6 +98,7 @@ void SceneObject::markPlacement() {
 
 void SceneObject::stampSubtree(uint64_t stamp) {
     chainStamp_ = stamp;
+    if (placementWatchers_) scene_->noteWatchedMove(*this);
     for (auto* ch : children_) ch->stampSubtree(stamp);
 }
 

@@ -79,6 +79,9 @@ class SceneObject {
     // Changes whenever this object's placement or any parent's is set; systems compare it
     // with Scene::placementCounter() taken after their own writes to see moves by code.
     uint64_t placementStamp() const { return chainStamp_; }
+    // A system that follows this object's placement watches it: every set, its own or a
+    // parent's, puts the object on the scene's list of watched moves (Scene::takeWatchedMoves).
+    void watchPlacement(bool on) { placementWatchers_ += on ? 1 : -1; }
 
     // Components.
     template <class T, class... Args>
@@ -163,6 +166,7 @@ class SceneObject {
     // The newest placement stamp on this object's chain. Stamps only grow, so a placement set
     // gives its stamp to the whole subtree: read far more often than set, it needs no walk.
     uint64_t chainStamp_ = 0;
+    int placementWatchers_ = 0;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 localPos_;

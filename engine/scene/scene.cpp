@@ -153,8 +153,15 @@ const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Com
     if (m.structure == structure_) return m;
     m.found.clear();
     for (auto& o : objects_)
-        for (auto& c : o->components_)
-            if (void* t = cast(c.get())) m.found.push_back({c.get(), t});
+        for (auto& c : o->components_) {
+            Component* comp = c.get();
+            auto [it, fresh] = m.offsets.try_emplace(&typeid(*comp), kNoMatch);
+            if (fresh)
+                if (void* t = cast(comp))
+                    it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
+            if (it->second != kNoMatch)
+                m.found.push_back({comp, reinterpret_cast<char*>(comp) + it->second});
+        }
     m.structure = structure_;
     return m;
 }
@@ -205,10 +212,19 @@ void Scene::transfer(SceneObject& root, Scene& dest) {
         // always gives a newer stamp than any the object carried in.
         owned->placement_ = dest.nextPlacementStamp();
         owned->chainStamp_ = owned->placement_;  // parents come first, with older stamps
+        if (owned->placementWatchers_) dest.noteWatchedMove(*owned);
         owned->forgetWorld();
         owned->index_ = dest.objects_.size();
         dest.objects_.push_back(std::move(owned));
     }
+}
+
+bool Scene::takeWatchedMoves(std::vector<SceneObject*>& out) {
+    out.swap(watchedMoves_);
+    watchedMoves_.clear();
+    const bool complete = !watchedOverflow_;
+    watchedOverflow_ = false;
+    return complete;
 }
 
 void Scene::clear() {

@@ -1,5 +1,7 @@
 #pragma once
 // A scene owns its objects and its systems (physics world, navigation, render tables).
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,6 +102,16 @@ class Scene {
     // Bumped by every placement set; see SceneObject::placementStamp.
     uint64_t placementCounter() const { return placementCounter_; }
     uint64_t nextPlacementStamp() { return ++placementCounter_; }
+    // The watched objects (SceneObject::watchPlacement) whose stamps changed since the last
+    // take, with repeats, in no order; the caller may also find objects since destroyed. False
+    // when the list grew too long and was dropped: then anything may have moved.
+    bool takeWatchedMoves(std::vector<SceneObject*>& out);
+    void noteWatchedMove(SceneObject& o) {
+        if (watchedMoves_.size() < kMaxWatchedMoves)
+            watchedMoves_.push_back(&o);
+        else
+            watchedOverflow_ = true;
+    }
 
     // Moves a root object and its subtree into `dest` (objects kept across loads). Their
     // components should not belong to this scene's systems.
@@ -120,7 +132,11 @@ class Scene {
     struct TypeMatches {
         uint64_t structure = ~uint64_t(0);
         std::vector<Match> found;
+        // The cast's answer for each most-derived type met so far, the same for every
+        // component of that type: the offset of the match from the component, or kNoMatch.
+        std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
     };
+    static constexpr std::ptrdiff_t kNoMatch = PTRDIFF_MIN;
     const TypeMatches& matches(std::type_index type, void* (*cast)(Component*)) const;
     // Components or objects came or went: every kept list of matches is stale.
     void structureChanged() { ++structure_; }
@@ -139,6 +155,9 @@ class Scene {
     std::vector<SystemEntry> systems_;
     ObjectRef mainCamera_;
     uint64_t placementCounter_ = 0;
+    static constexpr size_t kMaxWatchedMoves = 1 << 16;
+    std::vector<SceneObject*> watchedMoves_;
+    bool watchedOverflow_ = false;
     uint64_t structure_ = 0;
     mutable std::unordered_map<std::type_index, TypeMatches> matches_;
     int building_ = 0;

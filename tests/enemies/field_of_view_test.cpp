@@ -326,5 +326,87 @@ TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
     EXPECT_EQ(e.fov->viewMesh->vertices, shown);
 }
 
+// Whether every ray of the cone, cast on its own through the world, has its point in the mesh.
+bool holdsTheRimPoints(FieldOfView& fov) {
+    const Mesh& mesh = *fov.viewMesh;
+    const Mat4 toWorld = fov.object().localToWorldMatrix();
+    const int stepCount = int(std::nearbyint(fov.viewAngle * fov.meshResolution));
+    const float yaw = fov.object().eulerAngles().y;
+    for (int i = 0; i <= stepCount; ++i) {
+        const ViewCastInfo ray =
+            fov.ViewCast(yaw - fov.viewAngle * 0.5f + fov.viewAngle / float(stepCount) * float(i));
+        bool found = false;
+        for (size_t v = 1; v < mesh.vertices.size() && !found; ++v)
+            found = distance(toWorld.transformPoint(mesh.vertices[v]), ray.point) < 1e-4f;
+        if (!found) return false;
+    }
+    return true;
+}
+
+// While nothing the cone's rays can meet has changed, nor the enemy's placement or its fields,
+// the mesh is kept as it is; any such change rebuilds it.
+TEST(FieldOfView, ConeMeshIsKeptOnlyWhileNothingItDependsOnChanged) {
+    Watcher e;
+    SceneObject* wall = nullptr;
+    HeroSetup hero;
+    hero.position = {0, 0, -10};
+    PlayWorld w(
+        [&](Scene& s, PlayWorld& pw) {
+            e = addWatcher(s, false, 0.5f);
+            wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
+            wall->layer = level_layers::Barrier;
+        },
+        hero);
+    w.step(2);
+    struct Change {
+        const char* what;
+        std::function<void()> run;
+        bool kept;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true},
+        {"the hero walks into the cone",
+         [&] {
+             w.hero->setPosition({0, 0, 3});
+         },
+         true},
+        {"a wall moves in",
+         [&] {
+             wall->setPosition({0, 1, 3});
+         },
+         false},
+        {"it stays", [] {}, true},
+        {"the enemy turns",
+         [&] {
+             e.root->setEulerAngles({0, 20, 0});
+         },
+         false},
+        {"the enemy steps aside",
+         [&] {
+             e.root->setPosition({0.5f, 0, 0});
+         },
+         false},
+        {"the wall leaves the cone's layers", [&] { wall->layer = 0; }, false},
+        {"the radius shrinks", [&] { e.fov->viewRadius = 5; }, false},
+        {"a barrier is built",
+         [&] {
+             w.box(*w.scene, "Barrier", {-1, 1, 2}, {1, 2, 0.4f}).layer = level_layers::Barrier;
+         },
+         false},
+        {"the same again", [] {}, true},
+    };
+    for (const Change& c : changes) {
+        const std::vector<Vec3> before = e.fov->viewMesh->vertices;
+        const uint64_t version = e.fov->viewMesh->version;
+        c.run();
+        w.step(1);
+        EXPECT_EQ(e.fov->viewMesh->version == version, c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(e.fov->viewMesh->vertices, before) << c.what;
+        }
+        EXPECT_TRUE(holdsTheRimPoints(*e.fov)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kr::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -253,6 +254,40 @@ TEST_F(Fixture, FindingComponentsFollowsWhatComesAndGoes) {
     EXPECT_EQ(scene().findComponents<Ticker>().size(), 0u);
 }
 
+namespace {
+// A second base before the component's: its part sits away from the Component part.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 0;
+};
+struct TaggedTicker : Tagged, Ticker {};
+struct TaggedProbe : Tagged, Probe {};
+}  // namespace
+
+// A lookup by a type that is not the component's own, through bases at different places in
+// different classes, gives what a cast of each component gives.
+TEST_F(Fixture, FindingComponentsByAnotherBaseGivesTheCastOfEach) {
+    auto& o = scene().createObject("o");
+    auto& t = o.addComponent<TaggedTicker>();
+    t.tag = 1;
+    auto& p = o.addComponent<TaggedProbe>();
+    p.tag = 2;
+    o.addComponent<Ticker>();
+    auto& u = scene().createObject("u").addComponent<TaggedTicker>();
+    u.tag = 3;
+    for (int round = 0; round < 2; ++round) {  // the second after the kept answers are used
+        std::vector<Tagged*> found = scene().findComponents<Tagged>();
+        ASSERT_EQ(found.size(), 3u);
+        EXPECT_EQ(found[0], static_cast<Tagged*>(&t));
+        EXPECT_EQ(found[1], static_cast<Tagged*>(&p));
+        EXPECT_EQ(found[2], static_cast<Tagged*>(&u));
+        EXPECT_EQ(found[0]->tag + found[1]->tag * 10 + found[2]->tag * 100, 321);
+        EXPECT_EQ(scene().findComponents<Ticker>().size(), 3u);
+        EXPECT_EQ(scene().findComponents<Probe>().front(), &p);
+        scene().createObject("more");  // a new object: the lists are made again
+    }
+}
+
 TEST_F(Fixture, PhysicsStepsFollowTheStepLength) {
     auto& o = scene().createObject("o");
     auto& t = o.addComponent<Ticker>();
@@ -371,11 +406,21 @@ TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
     };
     const std::pair<char, SceneObject*> named[] = {
         {'t', &top}, {'m', &mid}, {'l', &leaf}, {'o', &other}};
+    // All but the top are watched: each renewed one, and only those, is on the watched moves.
+    for (SceneObject* o : {&mid, &leaf, &other}) o->watchPlacement(true);
+    std::vector<SceneObject*> moves;
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
     for (const Change& c : changes) {
         expectSameBits(leaf, "before");  // reads fill what is kept
         uint64_t before[4];
         for (int i = 0; i < 4; ++i) before[i] = named[i].second->placementStamp();
         c.run();
+        EXPECT_TRUE(scene().takeWatchedMoves(moves));
+        for (int i = 0; i < 4; ++i) {
+            const bool listed = std::count(moves.begin(), moves.end(), named[i].second) > 0;
+            EXPECT_EQ(listed, i > 0 && named[i].second->placementStamp() > before[i])
+                << c.what << ", " << named[i].second->name;
+        }
         expectSameBits(leaf, c.what);
         expectSameBits(mid, c.what);
         for (int i = 0; i < 4; ++i) {
@@ -388,6 +433,15 @@ TEST_F(Fixture, WorldPlacementIsCurrentAfterEveryKindOfChange) {
     auto& late = scene().createObject("late", &leaf);
     EXPECT_EQ(late.placementStamp(), leaf.placementStamp()) << "a new child starts at its chain's";
     expectSameBits(late, "new child");
+    // A list grown past its bound is dropped and says so: the taker must look at everything.
+    for (int i = 0; i < 70000; ++i) other.setPosition(Vec3(float(i), 0, 0));
+    EXPECT_FALSE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(moves.empty());
+    for (SceneObject* o : {&mid, &leaf, &other}) o->watchPlacement(false);
+    top.translate(Vec3(1, 0, 0));
+    EXPECT_TRUE(scene().takeWatchedMoves(moves));
+    EXPECT_TRUE(moves.empty()) << "no longer watched";
 }
 
 TEST_F(Fixture, KeptObjectFollowsItsParentInTheSceneItMovedTo) {
