@@ -298,6 +298,97 @@ void flatShaded(const Mesh& mesh, std::vector<Vec3>& vertices, std::vector<uint3
     }
 }
 
+// One block of a figure in its joint's frame: a body part or a costume piece.
+struct Element {
+    const Mesh* mesh;
+    Mat4 local;  // the mesh's space -> the joint's
+    int joint;
+};
+
+// The planes (n, d: n.p <= d inside) of a closed convex mesh in its own space; none if it is
+// not one.
+std::vector<std::pair<Vec3, float>> hullOf(const Mesh& m) {
+    std::vector<std::pair<Vec3, float>> planes;
+    if (!m.closed) return planes;
+    const auto count = uint32_t(m.vertices.size());
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const uint32_t* t = &m.indices[i];
+        if (t[0] >= count || t[1] >= count || t[2] >= count) return {};
+        const Vec3 a = m.vertices[t[0]];
+        const Vec3 n = cross(m.vertices[t[1]] - a, m.vertices[t[2]] - a);
+        if (length(n) < 1e-8f) continue;
+        const Vec3 u = normalize(n);
+        planes.push_back({u, dot(u, a)});
+    }
+    for (const auto& [n, d] : planes)
+        for (const Vec3& v : m.vertices)
+            if (dot(n, v) > d + 1e-5f) return {};  // a dent: not convex
+    return planes;
+}
+
+// For each element, its mesh without the triangles lying wholly inside another closed convex
+// element of the same joint, or null where none does. Such a triangle never shows: the way
+// from the eye to it enters the blocks' union through a face no block hides, and that face is
+// drawn in front of it. The margin keeps the two well apart in depth.
+std::vector<std::shared_ptr<Mesh>> trimHidden(const std::vector<Element>& elements) {
+    constexpr float kMargin = 0.01f;  // in the enclosing mesh's units
+    struct Hull {
+        std::vector<std::pair<Vec3, float>> planes;
+        Mat4 toMesh;
+        Vec3 lo, hi;  // bounds in the joint's frame
+    };
+    std::vector<Hull> hulls(elements.size());
+    for (size_t k = 0; k < elements.size(); ++k) {
+        const Element& e = elements[k];
+        hulls[k].planes = hullOf(*e.mesh);
+        if (hulls[k].planes.empty()) continue;
+        hulls[k].toMesh = e.local.inverse();
+        worldBounds(e.local, e.mesh->boundsMin(), e.mesh->boundsMax(), &hulls[k].lo, &hulls[k].hi);
+    }
+    auto inside = [&](const Hull& h, Vec3 p) {
+        if (p.x < h.lo.x || p.y < h.lo.y || p.z < h.lo.z || p.x > h.hi.x || p.y > h.hi.y ||
+            p.z > h.hi.z)
+            return false;
+        const Vec3 q = h.toMesh.transformPoint(p);
+        for (const auto& [n, d] : h.planes)
+            if (dot(n, q) > d - kMargin) return false;
+        return true;
+    };
+    std::vector<std::shared_ptr<Mesh>> out(elements.size());
+    for (size_t k = 0; k < elements.size(); ++k) {
+        const Element& e = elements[k];
+        const Mesh& m = *e.mesh;
+        const auto count = uint32_t(m.vertices.size());
+        std::vector<uint32_t> kept;
+        bool trimmed = false;
+        for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+            const uint32_t* t = &m.indices[i];
+            bool hidden = false;
+            if (t[0] < count && t[1] < count && t[2] < count) {
+                const Vec3 c[3] = {e.local.transformPoint(m.vertices[t[0]]),
+                                   e.local.transformPoint(m.vertices[t[1]]),
+                                   e.local.transformPoint(m.vertices[t[2]])};
+                for (size_t o = 0; o < elements.size() && !hidden; ++o)
+                    hidden = o != k && elements[o].joint == e.joint && !hulls[o].planes.empty() &&
+                             inside(hulls[o], c[0]) && inside(hulls[o], c[1]) &&
+                             inside(hulls[o], c[2]);
+            }
+            if (hidden)
+                trimmed = true;
+            else
+                kept.insert(kept.end(), t, t + 3);
+        }
+        if (!trimmed) continue;
+        auto cut = std::make_shared<Mesh>();
+        cut->name = m.name;
+        cut->closed = m.closed;
+        cut->vertices = m.vertices;
+        cut->indices = std::move(kept);
+        out[k] = cut;
+    }
+    return out;
+}
+
 // A figure stays within this many body units of its waist, whatever its pose or costume.
 constexpr float kFigureReach = 2.5f;
 
@@ -360,6 +451,7 @@ void GlRenderer::shutdown() {
         glDeleteBuffers(1, &m.ebo);
     }
     meshes_.clear();
+    costumes_.clear();
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteBuffers(1, &instanceVbo_);
@@ -533,6 +625,47 @@ size_t GlRenderer::addInstance(const Mat4& model, const Color& color) {
     return instances_.size() - 1;
 }
 
+const std::vector<std::shared_ptr<Mesh>>& GlRenderer::trimmedBlocks(const FigureRenderer& fr) {
+    std::vector<uint32_t> key;
+    auto put = [&](const void* data, size_t bytes) {
+        const size_t at = key.size();
+        key.resize(at + (bytes + 3) / 4);
+        std::memcpy(key.data() + at, data, bytes);
+    };
+    for (const auto& p : fr.pieces) {
+        const Mesh* mesh = p.mesh.get();
+        const uint64_t version = mesh ? mesh->version : 0;
+        put(&p.joint, sizeof p.joint);
+        put(&mesh, sizeof mesh);
+        put(&version, sizeof version);
+        put(&p.offset, sizeof p.offset);
+        put(&p.scale, sizeof p.scale);
+        put(&p.rotation, sizeof p.rotation);
+    }
+    auto it = costumes_.find(key);
+    if (it != costumes_.end()) return it->second;
+    if (costumes_.size() >= 64) costumes_.clear();  // costumes come and go; a few are worn
+    // The pieces are kept alive by the figure; the trimmed meshes by this map.
+    std::vector<Element> elements;
+    const Mesh* box = Mesh::box().get();
+    const Mesh* sphere = Mesh::sphere().get();
+    for (const auto& part : FigureRenderer::bodyParts())
+        elements.push_back({part.round ? sphere : box,
+                            Mat4::trs(part.centre, Quat::identity(), part.size), part.joint});
+    const size_t parts = elements.size();
+    std::vector<size_t> pieceAt;  // into elements, or none for a piece not drawn
+    for (const auto& p : fr.pieces) {
+        const bool drawn = p.joint >= 0 && p.joint < kJointCount && p.mesh;
+        pieceAt.push_back(drawn ? elements.size() : SIZE_MAX);
+        if (drawn)
+            elements.push_back({p.mesh.get(), Mat4::trs(p.offset, p.rotation, p.scale), p.joint});
+    }
+    std::vector<std::shared_ptr<Mesh>> cut = trimHidden(elements);
+    std::vector<std::shared_ptr<Mesh>> blocks(cut.begin(), cut.begin() + long(parts));
+    for (size_t at : pieceAt) blocks.push_back(at == SIZE_MAX ? nullptr : cut[at]);
+    return costumes_.emplace(std::move(key), std::move(blocks)).first->second;
+}
+
 void GlRenderer::planFigures(Frame& f) {
     // The blocks of the bodies in view are instances of the shared box and sphere, so no body
     // is rebuilt or uploaded a frame. The blocks no shadow reaches (most of a body: only what
@@ -584,21 +717,26 @@ void GlRenderer::planFigures(Frame& f) {
     };
     GpuMesh* const shapes[2] = {upload(Mesh::box()), upload(Mesh::sphere())};
     std::vector<Batch> bodies, pieces;
+    static const std::vector<std::shared_ptr<Mesh>> whole;
     for (FigureRenderer* fr : f.figures) {
         Mat4 joints[kJointCount];
         fr->jointMatrices(joints);
+        const auto& blocks = options_.trimHidden ? trimmedBlocks(*fr) : whole;
+        size_t block = 0;  // into blocks
         Color body = fr->bodyMaterial ? fr->bodyMaterial->color : Color::white();
         body.a = 1;
         for (const auto& part : FigureRenderer::bodyParts()) {
             const Mat4 m = joints[part.joint] * Mat4::trs(part.centre, Quat::identity(), part.size);
-            GpuMesh* g = shapes[part.round ? 1 : 0];
+            const size_t b = block++;
+            GpuMesh* g = b < blocks.size() && blocks[b] ? upload(blocks[b]) : shapes[part.round];
             if (!g) continue;
             add(bodies, g, true, m, body, f.figureDraws);
         }
         for (const auto& p : fr->pieces) {
+            const size_t b = block++;
             if (p.joint < 0 || p.joint >= kJointCount || !p.mesh) continue;
             const Mat4 m = joints[p.joint] * Mat4::trs(p.offset, p.rotation, p.scale);
-            GpuMesh* g = upload(p.mesh);
+            GpuMesh* g = upload(b < blocks.size() && blocks[b] ? blocks[b] : p.mesh);
             if (!g) continue;
             Color color = body;
             if (p.material) {

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,9 @@ struct RenderOptions {
     bool shadowPatches = true;
     // Flat ground marks built as a fan cut again into broad triangles over the same area.
     bool broadMarks = true;
+    // The faces of a figure's blocks lying wholly inside another block of the same joint (a
+    // hand in a glove, the top of a head under a cap) left out.
+    bool trimHidden = true;
 };
 
 class GlRenderer {
@@ -121,6 +125,8 @@ class GlRenderer {
     void dropUnused();
     // The shadows (x, y, z, radius each) that can fall within the world bounds lo..hi.
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
+    // The figure's body parts, then its pieces, each without its hidden faces (null: whole).
+    const std::vector<std::shared_ptr<Mesh>>& trimmedBlocks(const FigureRenderer& fr);
     size_t addInstance(const Mat4& model, const Color& color);
     // The patches of an opaque draw whose instances are `members` (into the frame's opaque).
     void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members);
@@ -160,6 +166,8 @@ class GlRenderer {
     std::vector<uint32_t> fan_, rim_;           // and its triangles, recut
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
     std::vector<Instance> instances_;           // this frame's, uploaded once
+    // By costume (each piece's joint, mesh and place), as trimmedBlocks gives them.
+    std::map<std::vector<uint32_t>, std::vector<std::shared_ptr<Mesh>>> costumes_;
     std::vector<LitDraw> opaqueDraws_;
 };
 

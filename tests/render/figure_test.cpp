@@ -145,4 +145,34 @@ TEST_F(FigureTest, PiecesOfOneMeshShareADrawEachInItsOwnColour) {
     }
 }
 
+TEST_F(FigureTest, FacesHiddenInsideAnotherBlockAreLeftOutWithThePictureUnchanged) {
+    // A glove over each hand, a cap over the head's top and a shirt over the chest: the faces
+    // inside them are never seen, from the front or from above.
+    auto& o = addFigure(scene(), {0.9f, 0.7f, 0.5f, 1}, {0, -0.5f, -3});
+    auto& f = *o.getComponent<FigureRenderer>();
+    o.setEulerAngles({0, 200, 0});
+    auto wear = [&](Joint j, std::shared_ptr<Mesh> mesh, Color c, Vec3 at, Vec3 size) {
+        f.pieces.push_back({j, std::move(mesh), makeMaterial("Piece", c), at, size, {}});
+    };
+    for (Joint arm : {LeftLowerArm, RightLowerArm})
+        wear(arm, Mesh::sphere(), {0.9f, 0.1f, 0.1f, 1}, {0, -0.33f, 0}, {0.17f, 0.17f, 0.17f});
+    wear(Head, Mesh::sphere(), {0.1f, 0.1f, 0.2f, 1}, {0, 0.2f, 0}, {0.3f, 0.16f, 0.3f});
+    wear(Chest, Mesh::box(), {0.2f, 0.6f, 0.3f, 1}, {0, 0.15f, 0}, {0.47f, 0.35f, 0.27f});
+    auto& cam = camera->object();
+    for (Vec3 eye : {Vec3{0, 1, -6}, Vec3{0, 3, -4.5f}}) {
+        cam.setPosition(eye);
+        cam.setRotation(lookRotation(Vec3{0, 0.6f, -3} - eye));
+        platform::RenderOptions all;
+        all.trimHidden = false;
+        renderer.setOptions(all);
+        draw();
+        const std::vector<uint8_t> whole = pixels;
+        const uint64_t wholeTriangles = renderer.stats().triangles;
+        renderer.setOptions({});
+        draw();
+        EXPECT_EQ(pixels, whole) << "eye at " << eye.y;
+        EXPECT_LT(renderer.stats().triangles, wholeTriangles - 200) << "eye at " << eye.y;
+    }
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ using LevelPicture = LevelFixture;
 
 TEST_F(LevelPicture, SavingsLeaveThePictureOutsideTheConesAsItWas) {
     if (!offscreenContext()) GTEST_SKIP() << "no offscreen OpenGL";
-    const platform::RenderOptions plain{false, false, false, false};
+    platform::RenderOptions plain{false, false, false, false};
+    plain.trimHidden = false;
     for (int level : {1, 12, 50}) {
         GameManager* gm = &load(level);
         gm->StartGame();
