@@ -700,12 +700,30 @@ struct PhysicsWorld::Impl {
         seenCounter = scene.placementCounter();
     }
 
+    // Whether describe() would still give the kept description: the same comparison, without
+    // building one through a virtual call for every collider every step.
+    static bool sameShape(const ColliderRec& r) {
+        const ShapeDesc& d = r.desc;
+        if (!(d.center == r.collider->center)) return false;
+        switch (d.shape) {
+            case ColliderShape::Box:
+                return d.size == static_cast<const BoxCollider*>(r.collider)->size;
+            case ColliderShape::Sphere:
+                return d.radius == static_cast<const SphereCollider*>(r.collider)->radius;
+            case ColliderShape::Capsule: {
+                auto* c = static_cast<const CapsuleCollider*>(r.collider);
+                return d.radius == c->radius && d.height == c->height &&
+                       d.direction == c->direction;
+            }
+        }
+        return false;
+    }
+
     // Direct writes of public fields show up here, once per step.
     void checkFields() {
         for (size_t i = 0; i < colliderList.size(); ++i) {
             ColliderRec& r = *colliderList[i];
-            if (r.trigger != r.collider->isTrigger || r.layer != r.object->layer ||
-                !(r.desc == r.collider->describe()))
+            if (r.trigger != r.collider->isTrigger || r.layer != r.object->layer || !sameShape(r))
                 reattach(r);
         }
         for (BodyRec* b : bodyList) {
