@@ -203,14 +203,15 @@ bool broadFan(const std::vector<Vec3>& v, const std::vector<uint32_t>& idx,
 
 // A flat-shaded mesh for an indexed draw. Each triangle's last corner (the one whose values
 // flat outputs take) carries the face normal; its other two take any vertex at their place,
-// whose normal then goes unused. So the vertex stage runs about once a face rather than
-// three times, and every pixel gets what it got from a face's own three corners. Fills
-// `vertices` (position and normal in turn) and `indices`; triangles indexing past the mesh's
-// vertices are dropped.
+// whose normal then goes unused. A vertex carries the normal of the first face to claim it, and
+// the faces of one normal share it (the two halves of a flat quad), so the vertex stage runs
+// about once a place rather than once a face, and every pixel gets what it got from a face's
+// own three corners. Fills `vertices` (position and normal in turn) and `indices`; triangles
+// indexing past the mesh's vertices are dropped.
 void flatShaded(const Mesh& mesh, std::vector<Vec3>& vertices, std::vector<uint32_t>& indices) {
     struct Key {
-        uint32_t bits[6];
-        bool operator==(const Key& o) const { return std::equal(bits, bits + 6, o.bits); }
+        uint32_t bits[3];
+        bool operator==(const Key& o) const { return std::equal(bits, bits + 3, o.bits); }
     };
     struct Hash {
         size_t operator()(const Key& k) const {
@@ -219,23 +220,26 @@ void flatShaded(const Mesh& mesh, std::vector<Vec3>& vertices, std::vector<uint3
             return h;
         }
     };
-    auto key = [](Vec3 p, Vec3 n) {
+    auto key = [](Vec3 p) {
         Key k{};
-        const float f[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+        const float f[3] = {p.x, p.y, p.z};
         std::memcpy(k.bits, f, sizeof f);
         return k;
     };
-    std::unordered_map<Key, uint32_t, Hash> withNormal;  // a place and normal -> its vertex
-    std::unordered_map<Key, uint32_t, Hash> at;          // a place -> some vertex there
-    auto add = [&](Vec3 p, Vec3 n) {
+    std::unordered_map<Key, uint32_t, Hash> at;             // a place -> its first vertex
+    std::unordered_multimap<Key, uint32_t, Hash> carriers;  // a place -> all its vertices
+    std::vector<bool> claimed;
+    auto add = [&](Vec3 p, Vec3 n, bool carry) {
         const auto v = uint32_t(vertices.size() / 2);
         vertices.insert(vertices.end(), {p, n});
-        withNormal.emplace(key(p, n), v);
-        at.emplace(key(p, {}), v);
+        claimed.push_back(carry);
+        carriers.emplace(key(p), v);
+        at.emplace(key(p), v);
         return v;
     };
     vertices.clear();
     indices.clear();
+    const Vec3 lo = mesh.boundsMin(), hi = mesh.boundsMax();
     const auto count = uint32_t(mesh.vertices.size());
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         const uint32_t* t = &mesh.indices[i];
@@ -244,13 +248,51 @@ void flatShaded(const Mesh& mesh, std::vector<Vec3>& vertices, std::vector<uint3
         Vec3 normal = cross(p[1] - p[0], p[2] - p[0]);
         const float len = length(normal);
         normal = len > 0 ? normal / len : Vec3{0, 1, 0};
-        // The last corner carries the normal; the corners keep their order, which keeps the
-        // rasteriser's sums (and so ties between faces lying on one another) as they were.
-        auto it = withNormal.find(key(p[2], normal));
-        const uint32_t carrier = it != withNormal.end() ? it->second : add(p[2], normal);
-        for (int k = 0; k < 2; ++k) {
-            auto there = at.find(key(p[k], {}));
-            indices.push_back(there != at.end() ? there->second : add(p[k], normal));
+        // A face on the mesh's bounds can lie on another mesh's face, where the rasteriser's
+        // sums decide which shows: its corners keep their order. The others may be turned, their
+        // winding kept, to end on a corner that can carry their normal.
+        auto axis = [](const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
+        bool onBounds = false;
+        for (int a = 0; a < 3; ++a)
+            for (float side : {axis(lo, a), axis(hi, a)})
+                onBounds = onBounds || (axis(p[0], a) == side && axis(p[1], a) == side &&
+                                        axis(p[2], a) == side);
+        const int order[3] = {2, 0, 1};
+        const int choices = onBounds ? 1 : 3;
+        int last = -1;
+        uint32_t carrier = 0;
+        // A vertex there already carrying this normal, or the first at a place, unclaimed, or
+        // else a new one.
+        for (int c = 0; c < choices && last < 0; ++c) {
+            auto range = carriers.equal_range(key(p[order[c]]));
+            for (auto it = range.first; it != range.second && last < 0; ++it)
+                if (dot(vertices[2 * it->second + 1], normal) > 1 - 1e-6f) {
+                    last = order[c];
+                    carrier = it->second;
+                    claimed[carrier] = true;
+                }
+        }
+        for (int c = 0; c < choices && last < 0; ++c) {
+            auto there = at.find(key(p[order[c]]));
+            if (there == at.end()) {
+                carrier = add(p[order[c]], normal, true);
+            } else if (!claimed[there->second]) {
+                carrier = there->second;
+                claimed[carrier] = true;
+                vertices[2 * carrier + 1] = normal;
+            } else {
+                continue;
+            }
+            last = order[c];
+        }
+        if (last < 0) {
+            last = 2;
+            carrier = add(p[2], normal, true);
+        }
+        for (int k = 1; k <= 2; ++k) {
+            const Vec3& q = p[(last + k) % 3];
+            auto there = at.find(key(q));
+            indices.push_back(there != at.end() ? there->second : add(q, normal, false));
         }
         indices.push_back(carrier);
     }
@@ -353,7 +395,7 @@ GlRenderer::GpuMesh* GlRenderer::upload(const std::shared_ptr<Mesh>& mesh) {
         glEnableVertexAttribArray(7);
         glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, 2 * sizeof(Vec3), (void*)sizeof(Vec3));
         // The per-instance attributes; drawLit points them into the instance buffer.
-        for (GLuint a = 1; a <= 6; ++a) {
+        for (GLuint a = 1; a <= 5; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
         }
@@ -483,11 +525,10 @@ void GlRenderer::blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>&
     }
 }
 
-size_t GlRenderer::addInstance(const Mat4& model, const Color& color, float rim) {
+size_t GlRenderer::addInstance(const Mat4& model, const Color& color) {
     Instance in;
     std::copy(model.m, model.m + 16, in.model);
     toFloats(color, in.color);
-    in.rim = rim;
     instances_.push_back(in);
     return instances_.size() - 1;
 }
@@ -537,7 +578,6 @@ void GlRenderer::planFigures(Frame& f) {
         Instance in;
         std::copy(m.m, m.m + 16, in.model);
         toFloats(color, in.color);
-        in.rim = 1.f;
         b.items.push_back(in);
         b.lo = {std::min(b.lo.x, lo.x), std::min(b.lo.y, lo.y), std::min(b.lo.z, lo.z)};
         b.hi = {std::max(b.hi.x, hi.x), std::max(b.hi.y, hi.y), std::max(b.hi.z, hi.z)};
@@ -613,7 +653,7 @@ void GlRenderer::planOpaque(Frame& f) {
     auto flush = [&](const Group& g, size_t first, Vec3 lo, Vec3 hi) {
         opaqueDraws_.push_back(
             {g.mesh, g.closed, g.rim > 0, first, instances_.size() - first, merged, lo, hi, {}});
-        if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run, g.rim);
+        if (options_.shadowPatches) planPatches(f, opaqueDraws_.back(), run);
         run.clear();
     };
     for (const Group& g : groups) {
@@ -627,7 +667,7 @@ void GlRenderer::planOpaque(Frame& f) {
                 shaded.push_back(i);
                 continue;
             }
-            addInstance(o.model, o.color(), g.rim);
+            addInstance(o.model, o.color());
         }
         if (instances_.size() > first)
             opaqueDraws_.push_back(
@@ -650,7 +690,7 @@ void GlRenderer::planOpaque(Frame& f) {
             merged = std::move(joined);
             lo = {std::min(lo.x, o.lo.x), std::min(lo.y, o.lo.y), std::min(lo.z, o.lo.z)};
             hi = {std::max(hi.x, o.hi.x), std::max(hi.y, o.hi.y), std::max(hi.z, o.hi.z)};
-            addInstance(o.model, o.color(), g.rim);
+            addInstance(o.model, o.color());
             run.push_back(i);
         }
         if (instances_.size() > first) flush(g, first, lo, hi);
@@ -768,8 +808,7 @@ void GlRenderer::uploadInstances() {
                  instances_.empty() ? nullptr : instances_.data(), GL_STREAM_DRAW);
 }
 
-void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members,
-                             float rim) {
+void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members) {
     // The whole surface is drawn without shadows, then again over the same depth inside the
     // screen rectangles where the shadows can fall on it, with those shadows only: the shadow
     // loop runs where it can change a pixel. Each rectangle redraws only the instances its
@@ -842,7 +881,7 @@ void GlRenderer::planPatches(const Frame& f, LitDraw& d, const std::vector<size_
                 reached = !(x + r < o.lo.x || x - r > o.hi.x || z + r < o.lo.z || z - r > o.hi.z ||
                             y + 0.15f < o.lo.y || y - 4.f > o.hi.y);
             }
-            if (reached) addInstance(o.model, o.color(), rim);
+            if (reached) addInstance(o.model, o.color());
         }
         p.count = instances_.size() - p.first;
     }
@@ -885,8 +924,6 @@ void GlRenderer::drawInstances(const LitDraw& d, size_t first, size_t instances,
                               (void*)(base + offsetof(Instance, model) + col * 4 * sizeof(float)));
     glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, stride,
                           (void*)(base + offsetof(Instance, color)));
-    glVertexAttribPointer(6, 1, GL_FLOAT, GL_FALSE, stride,
-                          (void*)(base + offsetof(Instance, rim)));
     glDrawElementsInstanced(GL_TRIANGLES, d.mesh->count, GL_UNSIGNED_INT, nullptr,
                             GLsizei(instances));
     ++stats_.drawCalls;
@@ -1056,8 +1093,7 @@ void GlRenderer::planTranslucent(Frame& f) {
         t.draw = f.translucentDraws.size();
         Color c = mr->sharedMaterial->color;
         c.a *= mr->opacity;
-        f.translucentDraws.push_back(
-            {g, mr->mesh->closed, false, addInstance(model, c, 0.f), 1, near});
+        f.translucentDraws.push_back({g, mr->mesh->closed, false, addInstance(model, c), 1, near});
     }
 }
 

@@ -78,11 +78,10 @@ class GlRenderer {
     struct FlatVertex {
         float x, y, z, u, v, r, g, b, a;
     };
-    // Per instance of a lit draw: the model matrix, the colour and the rim strength.
+    // Per instance of a lit draw: the model matrix and the colour.
     struct Instance {
         float model[16];
         float color[4];
-        float rim;
     };
     // One lit draw: `count` instances of a mesh from `first` on in the frame's instance buffer,
     // with the shadows that can fall on any of them.
@@ -122,9 +121,9 @@ class GlRenderer {
     void dropUnused();
     // The shadows (x, y, z, radius each) that can fall within the world bounds lo..hi.
     void blobsNear(const Frame& f, Vec3 lo, Vec3 hi, std::vector<float>& out) const;
-    size_t addInstance(const Mat4& model, const Color& color, float rim);
+    size_t addInstance(const Mat4& model, const Color& color);
     // The patches of an opaque draw whose instances are `members` (into the frame's opaque).
-    void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members, float rim);
+    void planPatches(const Frame& f, LitDraw& d, const std::vector<size_t>& members);
     // Opaque draws carrying shadows go through the patches of `f`; null draws them whole.
     void drawLit(const LitDraw& d, const Frame* f = nullptr);
     void drawInstances(const LitDraw& d, size_t first, size_t count, const float* blobs,

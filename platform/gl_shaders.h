@@ -8,20 +8,18 @@ constexpr int kMaxBlobs = 32;
 // Lit, flat-shaded meshes: one key light, a sky term, a rim for characters and soft darkening
 // on surfaces under characters. Every face is flat, so its normal and light come with its
 // corners (the last corner's, as flat outputs take). Drawn instanced: each instance brings its
-// model matrix, colour and rim strength.
+// model matrix and colour; the characters, which have the rim, go through a build of their own.
 inline const char* litVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 7) in vec3 aNormal;
 layout(location = 1) in mat4 aModel;
 layout(location = 5) in vec4 aColor;
-layout(location = 6) in float aRim;
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uLight;
 out vec3 vWorld;
 flat out vec3 vNormal;
 flat out vec4 vColor;  // the colour in its face's light
-flat out float vRim;
 void main() {
     vec4 w = aModel * vec4(aPos, 1.0);
     // Normals go through the cofactors of the model's turn and stretch, which keeps them
@@ -36,7 +34,6 @@ void main() {
     vNormal = n;
     vWorld = w.xyz;
     vColor = vec4(aColor.rgb * light, aColor.a);
-    vRim = aRim;
     gl_Position = uViewProj * w;
 }
 )";
@@ -56,7 +53,6 @@ in vec3 vWorld;
 #endif
 flat in vec3 vNormal;
 flat in vec4 vColor;
-flat in float vRim;
 uniform vec3 uCamPos;
 #ifdef SHADOWS
 uniform vec4 uBlobs[32];
@@ -78,11 +74,9 @@ void main() {
 #endif
     vec3 c = vColor.rgb * shade;
 #ifdef RIM
-    if (vRim > 0.0) {
-        vec3 toCam = normalize(uCamPos - vWorld);
-        float k = 1.0 - max(dot(n, toCam), 0.0);
-        c += vRim * k * k * k * vec3(0.6);
-    }
+    vec3 toCam = normalize(uCamPos - vWorld);
+    float k = 1.0 - max(dot(n, toCam), 0.0);
+    c += k * k * k * vec3(0.6);
 #endif
     fragColor = vec4(c, vColor.a);
 }
