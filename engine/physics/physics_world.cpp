@@ -101,6 +101,13 @@ struct PhysicsWorld::Impl {
     uint32_t generation = 0;
     // gather's place of each pair in this step's list, kept between steps for its buckets.
     std::unordered_map<PairKey, size_t, PairKeyHash> gatherIndex;
+    // gather's pairs of this step, the list kept between steps for its room.
+    struct Accum {
+        ColliderRec* a;
+        ColliderRec* b;
+        std::vector<ContactPoint> points;
+    };
+    std::vector<Accum> gatherFound;
     uint64_t seenCounter = 0;
     Vec3 appliedGravity;
 
@@ -455,12 +462,8 @@ struct PhysicsWorld::Impl {
 
     void gather() {
         ++generation;
-        struct Accum {
-            ColliderRec* a;
-            ColliderRec* b;
-            std::vector<ContactPoint> points;
-        };
-        std::vector<Accum> found;
+        std::vector<Accum>& found = gatherFound;
+        found.clear();
         gatherIndex.clear();
         // The points of one manifold nearly always join the same two colliders: the decision
         // and the place taken for the last pair are kept for the next point.
@@ -487,6 +490,7 @@ struct PhysicsWorld::Impl {
                         if (fresh) {
                             bool c0First = c0->collider->serial() < c1->collider->serial();
                             found.push_back({c0First ? c0 : c1, c0First ? c1 : c0, {}});
+                            found.back().points.reserve(size_t(count - j));
                         }
                         lastAt = it->second;
                     }
@@ -567,7 +571,7 @@ struct PhysicsWorld::Impl {
     }
 
     // The collider's object, and its body's object when the body sits above it.
-    // The flipped side comes last: it takes the event's points instead of a copy.
+    // The flipped side comes last.
     void deliverSide(Event& e, Collider& self, Collider& other, bool flip) {
         if (self.destroyed() || other.destroyed()) return;
         Contact contact;
@@ -575,13 +579,12 @@ struct PhysicsWorld::Impl {
         contact.other = &other.object();
         contact.ownCollider = &self;
         contact.relativeVelocity = flip ? -e.relativeVelocity : e.relativeVelocity;
+        // The hooks see the points through a const contact: the first side lends the event's
+        // points and gives them back for the flipped side, which takes them for good.
         if (!e.trigger) {
-            if (flip) {
-                contact.points = std::move(e.points);
+            contact.points = std::move(e.points);
+            if (flip)
                 for (auto& p : contact.points) p.normal = -p.normal;
-            } else {
-                contact.points = e.points;
-            }
         }
         SceneObject& own = self.object();
         Rigidbody* rb = self.attachedRigidbody();
@@ -589,6 +592,7 @@ struct PhysicsWorld::Impl {
         callHooks(own, e.type, e.trigger, other, contact);
         if (bodyObject && bodyObject != &own && !other.destroyed())
             callHooks(*bodyObject, e.type, e.trigger, other, contact);
+        if (!e.trigger && !flip) e.points = std::move(contact.points);
     }
 
     void deliver(Event& e) {
@@ -700,12 +704,30 @@ struct PhysicsWorld::Impl {
         seenCounter = scene.placementCounter();
     }
 
+    // Whether describe() would still give the kept description: the same comparison, without
+    // building one through a virtual call for every collider every step.
+    static bool sameShape(const ColliderRec& r) {
+        const ShapeDesc& d = r.desc;
+        if (!(d.center == r.collider->center)) return false;
+        switch (d.shape) {
+            case ColliderShape::Box:
+                return d.size == static_cast<const BoxCollider*>(r.collider)->size;
+            case ColliderShape::Sphere:
+                return d.radius == static_cast<const SphereCollider*>(r.collider)->radius;
+            case ColliderShape::Capsule: {
+                auto* c = static_cast<const CapsuleCollider*>(r.collider);
+                return d.radius == c->radius && d.height == c->height &&
+                       d.direction == c->direction;
+            }
+        }
+        return false;
+    }
+
     // Direct writes of public fields show up here, once per step.
     void checkFields() {
         for (size_t i = 0; i < colliderList.size(); ++i) {
             ColliderRec& r = *colliderList[i];
-            if (r.trigger != r.collider->isTrigger || r.layer != r.object->layer ||
-                !(r.desc == r.collider->describe()))
+            if (r.trigger != r.collider->isTrigger || r.layer != r.object->layer || !sameShape(r))
                 reattach(r);
         }
         for (BodyRec* b : bodyList) {
