@@ -643,7 +643,13 @@ const std::vector<std::shared_ptr<Mesh>>& GlRenderer::trimmedBlocks(const Figure
         put(&p.rotation, sizeof p.rotation);
     }
     auto it = costumes_.find(key);
-    if (it != costumes_.end()) return it->second;
+    if (it != costumes_.end()) {
+        bool same = it->second.sources.size() == fr.pieces.size();
+        for (size_t j = 0; same && j < fr.pieces.size(); ++j)
+            same = it->second.sources[j].lock() == fr.pieces[j].mesh;
+        if (same) return it->second.blocks;
+        costumes_.erase(it);
+    }
     if (costumes_.size() >= 64) costumes_.clear();  // costumes come and go; a few are worn
     // The pieces are kept alive by the figure; the trimmed meshes by this map.
     std::vector<Element> elements;
@@ -663,7 +669,9 @@ const std::vector<std::shared_ptr<Mesh>>& GlRenderer::trimmedBlocks(const Figure
     std::vector<std::shared_ptr<Mesh>> cut = trimHidden(elements);
     std::vector<std::shared_ptr<Mesh>> blocks(cut.begin(), cut.begin() + long(parts));
     for (size_t at : pieceAt) blocks.push_back(at == SIZE_MAX ? nullptr : cut[at]);
-    return costumes_.emplace(std::move(key), std::move(blocks)).first->second;
+    Costume costume{{}, std::move(blocks)};
+    for (const auto& p : fr.pieces) costume.sources.push_back(p.mesh);
+    return costumes_.emplace(std::move(key), std::move(costume)).first->second.blocks;
 }
 
 void GlRenderer::planFigures(Frame& f) {

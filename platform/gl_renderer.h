@@ -166,8 +166,13 @@ class GlRenderer {
     std::vector<uint32_t> fan_, rim_;           // and its triangles, recut
     std::vector<std::pair<Vec3, float>> line_;  // a trail's points and ages
     std::vector<Instance> instances_;           // this frame's, uploaded once
-    // By costume (each piece's joint, mesh and place), as trimmedBlocks gives them.
-    std::map<std::vector<uint32_t>, std::vector<std::shared_ptr<Mesh>>> costumes_;
+    // By costume (each piece's joint, mesh and place), as trimmedBlocks gives them, with the
+    // pieces' meshes: a mesh freed and a new one at the same address are told apart.
+    struct Costume {
+        std::vector<std::weak_ptr<Mesh>> sources;
+        std::vector<std::shared_ptr<Mesh>> blocks;
+    };
+    std::map<std::vector<uint32_t>, Costume> costumes_;
     std::vector<LitDraw> opaqueDraws_;
 };
 
