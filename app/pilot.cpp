@@ -37,6 +37,8 @@ constexpr float kAlertedScore = 1.5f;
 constexpr float kCommitClose = 1.1f;
 constexpr float kCommitSide = 2.0f, kCommitSideAngle = 55;
 constexpr float kCommitUnseen = 3.2f, kCommitUnseenAngle = 60;
+// Once running at a calm target, the run goes on while the hero is this far off its axis.
+constexpr float kCommitHoldDistance = 3.2f, kCommitHoldAngle = 40;
 // Where an unalerted target is met: beside it and a little behind, unless right behind it.
 constexpr float kFlankSide = 1.6f, kFlankBack = 0.6f, kBehindDot = -0.3f, kFlankArrived = 0.5f;
 
@@ -53,7 +55,7 @@ constexpr float kRimMargin = 0.5f;    // beyond its cone's reach by this, no lea
 // unless the hero is well on its left already.
 constexpr float kRightSlack = 15 * kDegToRad;
 // Round by its left costs this much more; the other way round must be this much better.
-constexpr float kLeftCost = 2, kSideHysteresis = 3;
+constexpr float kLeftCost = 2, kSideHysteresis = 3, kSideDwell = 0.6f;
 constexpr float kKickReach = 1.0f;         // this close, straight in
 constexpr float kSpiralConeMargin = 0.3f;  // round its cone where it will have turned to
 // A stall (a wall, the floor's edge, a stream of shots) pushes harder in.
@@ -110,6 +112,8 @@ constexpr float kMovingSpeed = 0.5f;         // slower: it stands and its cone s
 constexpr float kSweepMin = 10 * kDegToRad;  // smaller turns: the drawn cone is enough
 constexpr float kStartHold = 0.7f;
 
+// Shots this near: turning back from the heading run last frame costs up to kKeepDodge.
+constexpr float kUnderFire = 3, kKeepDodge = 6;
 // The heading search: steps either side of the wanted heading, and what turning costs.
 constexpr int kHeadingSteps = 18;
 constexpr float kHeadingStep = 20, kTurnCost = 1.f / 90;
@@ -263,6 +267,8 @@ void Pilot::reset() {
     crossingFloor_ = -1;
     crossBest_ = crossStall_ = 0;
     playSeconds_ = 0;
+    ranLast_ = false;
+    committedTo_ = nullptr;
 }
 
 namespace {
@@ -464,6 +470,8 @@ void Pilot::steer(Scene& level) {
     bool stop = false;
     Vec2 dir = choose(s, stop);
     unstick(s.hero, dir, stop);
+    ranLast_ = !stop;
+    lastRun_ = dir;
     if (stop) {
         waitSeconds_ += dt;
         letGo();
@@ -595,6 +603,12 @@ void Pilot::approach(const Sight& s, Plan& p) {
         p.sameFloor &&
         (p.distance < kCommitClose || (p.distance < kCommitSide && p.offAxis > kCommitSideAngle) ||
          (!t.alerted && p.distance < kCommitUnseen && p.offAxis > kCommitUnseenAngle));
+    // A run begun at a calm target goes on while the hero stays off its cone: turning away to
+    // its flank then loiters beside it, where its next turn finds the hero.
+    if (!p.commit && committedTo_ == t.id && !t.alerted && p.sameFloor &&
+        p.distance < kCommitHoldDistance && p.offAxis > kCommitHoldAngle)
+        p.commit = true;
+    committedTo_ = p.commit ? t.id : nullptr;
     if (p.sameFloor && t.alerted) {
         circleIn(s, p);
     } else if (p.commit) {
@@ -688,6 +702,7 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
         Vec2 tangent{-radial.y, radial.x};
         return unit(tangent * (side * around) + radial * in);
     };
+    sideSeconds_ += dt;
     if (orbitSide_ > 0 && bearing < -kRightSlack) orbitSide_ = -1;
     if (orbitSide_ < 0 && bearing > 0) orbitSide_ = 1;
     // Near its line of sight either way round is as short: the one with room (no edge, wall
@@ -697,7 +712,12 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
             headingCost(s, p, spiral(orbitSide_), kHeroSpeed) + (orbitSide_ < 0 ? kLeftCost : 0);
         float other =
             headingCost(s, p, spiral(-orbitSide_), kHeroSpeed) + (orbitSide_ > 0 ? kLeftCost : 0);
-        if (other + kSideHysteresis < kept) orbitSide_ = -orbitSide_;
+        // A way round once taken is kept a while: flipping with every passing shot leaves the
+        // hero dithering on the spot in front of the stream.
+        if (other + kSideHysteresis < kept && sideSeconds_ > kSideDwell) {
+            orbitSide_ = -orbitSide_;
+            sideSeconds_ = 0;
+        }
     }
     p.want = spiral(orbitSide_);
 }
@@ -808,10 +828,16 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
     stop = false;
     Vec2 best = p.want;
     float bestCost = 1e9f;
+    // Under fire, a dodge once begun is kept: turning back with every shot crosses the stream
+    // again and again while the gun's aim catches up.
+    bool underFire = false;
+    for (const auto& b : s.bullets) underFire = underFire || len(b.pos - s.hero) < kUnderFire;
+    float keep = underFire && ranLast_ ? kKeepDodge : 0;
     for (int k = 0; k <= kHeadingSteps; ++k) {
         float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
         Vec2 c = rotate(p.want, deg);
-        float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost;
+        float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
+                     keep * (1 - dot2(c, lastRun_)) * 0.5f;
         if (cost < bestCost) {
             bestCost = cost;
             best = c;

@@ -10,6 +10,7 @@
 namespace kr {
 class Engine;
 class Scene;
+class SceneObject;
 }  // namespace kr
 
 namespace kr::app {
@@ -54,12 +55,16 @@ class Pilot {
     Vec2 lastHero_;
     float stillSeconds_ = 0, waitSeconds_ = 0, escapeSeconds_ = 0, runSeconds_ = 0;
     Vec2 escapeDir_;
-    float noKill_ = 0;     // seconds since an enemy last fell
-    int standing_ = 0;     // enemies seen standing
-    float orbitSide_ = 1;  // which way round the target the hero circles
+    Vec2 lastRun_;  // the heading run last frame, if it ran
+    bool ranLast_ = false;
+    float noKill_ = 0;       // seconds since an enemy last fell
+    int standing_ = 0;       // enemies seen standing
+    float orbitSide_ = 1;    // which way round the target the hero circles
+    float sideSeconds_ = 0;  // since the way round last changed for room
     float bestDistance_ = 0, noHeadway_ = 0, push_ = 0, circling_ = 0, closest_ = 0;
     Vec2 lastTarget_;
-    float playSeconds_ = 0;  // since the attempt began
+    const SceneObject* committedTo_ = nullptr;  // the calm target a run is under way at
+    float playSeconds_ = 0;                     // since the attempt began
     // Where the way to another floor crosses the shared edge: shifted along it when the middle
     // gives no headway (a barrier in the way).
     int crossing_ = 0, crossingFloor_ = -1;
