@@ -528,73 +528,69 @@ void GlRenderer::dropUnused() {
 }
 
 void GlRenderer::collect(Scene& scene, Frame& f) {
-    for (const auto& obj : scene.objects()) {
-        SceneObject& o = *obj;
-        if (!o.activeInHierarchy() || o.dying()) continue;
-        for (const auto& comp : o.components()) {
-            if (!comp->enabled() || comp->destroyed()) continue;
-            auto* rc = dynamic_cast<RenderComponent*>(comp.get());
-            if (!rc) continue;
-            switch (rc->renderKind()) {
-                case RenderKind::Mesh: {
-                    auto* mr = static_cast<MeshRenderer*>(rc);
-                    if (!mr->mesh || !mr->sharedMaterial) break;
-                    if (mr->opacity <= 0.f) break;
-                    const bool translucent = mr->sharedMaterial->translucent() || mr->opacity < 1.f;
-                    // Characters' shadows fall whether or not they are in view.
-                    if (!translucent && mr->blobShadow > 0) {
-                        Vec3 p = o.position();
-                        f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
-                    }
-                    const Mat4 model = o.localToWorldMatrix();
-                    Vec3 lo, hi;
-                    GpuMesh* g = nullptr;
-                    if (translucent && isGroundMark(*mr)) {
-                        // Rebuilt every frame and streamed: no buffer of its own.
-                        if (mr->mesh->indices.empty()) break;
-                        worldBounds(model, mr->mesh->boundsMin(), mr->mesh->boundsMax(), &lo, &hi);
-                    } else {
-                        g = upload(mr->mesh);
-                        if (!g) break;
-                        worldBounds(model, g->lo, g->hi, &lo, &hi);
-                    }
-                    if (options_.cull && !f.boxInView(lo, hi)) {
-                        ++stats_.culled;
-                        break;
-                    }
-                    if (translucent)
-                        f.translucent.push_back({f.depthOf(o.position()), rc});
-                    else
-                        f.opaque.push_back({f.depthOf(o.position()), mr, g, model, lo, hi});
+    // The scene keeps its render components between frames, in object and component order.
+    for (RenderComponent* rc : scene.findComponents<RenderComponent>()) {
+        if (!rc->enabled()) continue;
+        SceneObject& o = rc->object();
+        switch (rc->renderKind()) {
+            case RenderKind::Mesh: {
+                auto* mr = static_cast<MeshRenderer*>(rc);
+                if (!mr->mesh || !mr->sharedMaterial) break;
+                if (mr->opacity <= 0.f) break;
+                const bool translucent = mr->sharedMaterial->translucent() || mr->opacity < 1.f;
+                // Characters' shadows fall whether or not they are in view.
+                if (!translucent && mr->blobShadow > 0) {
+                    Vec3 p = o.position();
+                    f.blobs.insert(f.blobs.end(), {p.x, p.y, p.z, mr->blobShadow});
+                }
+                const Mat4 model = o.localToWorldMatrix();
+                Vec3 lo, hi;
+                GpuMesh* g = nullptr;
+                if (translucent && isGroundMark(*mr)) {
+                    // Rebuilt every frame and streamed: no buffer of its own.
+                    if (mr->mesh->indices.empty()) break;
+                    worldBounds(model, mr->mesh->boundsMin(), mr->mesh->boundsMax(), &lo, &hi);
+                } else {
+                    g = upload(mr->mesh);
+                    if (!g) break;
+                    worldBounds(model, g->lo, g->hi, &lo, &hi);
+                }
+                if (options_.cull && !f.boxInView(lo, hi)) {
+                    ++stats_.culled;
                     break;
                 }
-                case RenderKind::Sprite:
-                case RenderKind::Trail:
+                if (translucent)
                     f.translucent.push_back({f.depthOf(o.position()), rc});
-                    break;
-                case RenderKind::Particles: {
-                    auto* ps = static_cast<ParticleSystem*>(rc);
-                    if (ps->particles().empty()) break;
-                    Vec3 c{};
-                    for (const auto& p : ps->particles()) c += p.position;
-                    f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
-                    break;
-                }
-                case RenderKind::Figure: {
-                    auto* fr = static_cast<FigureRenderer*>(rc);
-                    const Vec3 p = o.position(), s = o.lossyScale();
-                    const float size = fr->scale * std::max({s.x, s.y, s.z});
-                    if (fr->shadowRadius > 0)
-                        f.figureBlobs.insert(
-                            f.figureBlobs.end(),
-                            {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
-                    if (!options_.cull ||
-                        f.sphereInView(p + Vec3(0, 0.9f * size, 0), kFigureReach * size))
-                        f.figures.push_back(fr);
-                    else
-                        ++stats_.culled;
-                    break;
-                }
+                else
+                    f.opaque.push_back({f.depthOf(o.position()), mr, g, model, lo, hi});
+                break;
+            }
+            case RenderKind::Sprite:
+            case RenderKind::Trail:
+                f.translucent.push_back({f.depthOf(o.position()), rc});
+                break;
+            case RenderKind::Particles: {
+                auto* ps = static_cast<ParticleSystem*>(rc);
+                if (ps->particles().empty()) break;
+                Vec3 c{};
+                for (const auto& p : ps->particles()) c += p.position;
+                f.translucent.push_back({f.depthOf(c / float(ps->particles().size())), rc});
+                break;
+            }
+            case RenderKind::Figure: {
+                auto* fr = static_cast<FigureRenderer*>(rc);
+                const Vec3 p = o.position(), s = o.lossyScale();
+                const float size = fr->scale * std::max({s.x, s.y, s.z});
+                if (fr->shadowRadius > 0)
+                    f.figureBlobs.insert(
+                        f.figureBlobs.end(),
+                        {p.x, p.y, p.z, fr->shadowRadius * fr->scale * std::max(s.x, s.z)});
+                if (!options_.cull ||
+                    f.sphereInView(p + Vec3(0, 0.9f * size, 0), kFigureReach * size))
+                    f.figures.push_back(fr);
+                else
+                    ++stats_.culled;
+                break;
             }
         }
     }
