@@ -283,20 +283,33 @@ TEST(FieldOfView, FindEdgeAgainstAMissedFirstRayMovesOnlyTheFarBound) {
     EXPECT_NE(edge.pointB, Vec3());
 }
 
+// A watcher with a barrier wall far ahead of it (moved in by the tests) and the hero behind it.
+struct WalledWatcher {
+    Watcher e;
+    SceneObject* wall = nullptr;
+    PlayWorld w;
+    WalledWatcher(bool sees, float resolution)
+        : w(
+              [this, sees, resolution](Scene& s, PlayWorld& pw) {
+                  e = addWatcher(s, sees, resolution);
+                  wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
+                  wall->layer = level_layers::Barrier;
+              },
+              behind()) {}
+    static HeroSetup behind() {
+        HeroSetup hero;
+        hero.position = {0, 0, -10};
+        return hero;
+    }
+};
+
 // A hidden cone is not rebuilt, yet the enemy still sees; the frame it shows again it already
 // shows what lies in front of it now.
 TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
-    Watcher e;
-    SceneObject* wall = nullptr;
-    HeroSetup hero;
-    hero.position = {0, 0, -10};
-    PlayWorld w(
-        [&](Scene& s, PlayWorld& pw) {
-            e = addWatcher(s, true, 1.f);
-            wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
-            wall->layer = level_layers::Barrier;
-        },
-        hero);
+    WalledWatcher f(true, 1.f);
+    Watcher& e = f.e;
+    SceneObject* wall = f.wall;
+    PlayWorld& w = f.w;
     w.step(2);
     SceneObject& view = e.fov->viewMeshFilter->object();
     const std::vector<Vec3> open = e.fov->viewMesh->vertices;
@@ -346,17 +359,10 @@ bool holdsTheRimPoints(FieldOfView& fov) {
 // While nothing the cone's rays can meet has changed, nor the enemy's placement or its fields,
 // the mesh is kept as it is; any such change rebuilds it.
 TEST(FieldOfView, ConeMeshIsKeptOnlyWhileNothingItDependsOnChanged) {
-    Watcher e;
-    SceneObject* wall = nullptr;
-    HeroSetup hero;
-    hero.position = {0, 0, -10};
-    PlayWorld w(
-        [&](Scene& s, PlayWorld& pw) {
-            e = addWatcher(s, false, 0.5f);
-            wall = &pw.box(s, "Wall", {0, 1, 30}, {8, 2, 0.3f});
-            wall->layer = level_layers::Barrier;
-        },
-        hero);
+    WalledWatcher f(false, 0.5f);
+    Watcher& e = f.e;
+    SceneObject* wall = f.wall;
+    PlayWorld& w = f.w;
     w.step(2);
     struct Change {
         const char* what;
