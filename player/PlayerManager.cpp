@@ -8,6 +8,7 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/figure_renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/trail_renderer.h"
@@ -157,6 +158,11 @@ SceneObject& PlayerManager::spawnCircleBlast() {
 void PlayerManager::ResetPlayer() {
     object().setPosition(initialPosition);
     object().setEulerAngles(initialRotation);
+    // A retry starts at rest: a push the body took after the death must not launch the new try.
+    if (auto* body = object().getComponent<Rigidbody>()) {
+        body->setVelocity({});
+        body->setAngularVelocity({});
+    }
     if (animator) {
         animator->setBool("hasWon", false);
         animator->setBool("isDead", false);

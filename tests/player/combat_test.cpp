@@ -4,6 +4,7 @@
 #include "common/physics_layers.h"
 #include "core/random.h"
 #include "engine/animation/animator.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/figure_renderer.h"
 #include "player/PlayerManager.h"
 #include "scenes/bullets.h"
@@ -91,6 +92,9 @@ TEST(PlayerManager, BulletDeathGreysTheBodyAndResetRestoresIt) {
     Color grey = bodyColor(w);
     EXPECT_NEAR(grey.r, 0.5283f, 0.05f);
     EXPECT_NEAR(grey.b, 0.5283f, 0.05f);
+    // Pushed after the death (seen on a retry): the new try must not start in flight.
+    w.hero->getComponent<Rigidbody>()->setVelocity({-15, 17, 33});
+    w.step(1);
     w.hero->setPosition(home + Vec3(2, 0, 3));
     manager(w).ResetPlayer();
     EXPECT_EQ(bodyColor(w), initial);
@@ -100,6 +104,9 @@ TEST(PlayerManager, BulletDeathGreysTheBodyAndResetRestoresIt) {
     EXPECT_FALSE(heroAnimator(w).getBool("isDead"));
     w.step(10);
     EXPECT_FALSE(heroAnimator(w).isInState("Death"));
+    EXPECT_NEAR(w.hero->position().x, home.x, 0.05f);
+    EXPECT_NEAR(w.hero->position().y, home.y, 0.05f);
+    EXPECT_NEAR(w.hero->position().z, home.z, 0.05f);
 }
 
 // An enemy standing at `at`: its body on the enemy layer and the enemies' kick volume.
