@@ -65,7 +65,8 @@ constexpr float kRetargetJump = 1.5f;  // a target that moved this far is anothe
 constexpr float kBoldAfter = 5, kBoldRamp = 5;
 // So does a long time without a kill, whatever the target.
 constexpr float kDareAfter = 12, kDareRamp = 8;
-constexpr float kRushAfter = 22;  // then a rush, before the attempt counts as stuck
+constexpr float kRushAfter = 22;   // then a rush, before the attempt counts as stuck
+constexpr float kAllInAfter = 25;  // and at last straight on, whatever is in the way
 
 // The way to another floor: points along the shared edge tried in turn, and how long one
 // may go without headway.
@@ -93,7 +94,6 @@ constexpr float kBlastRadius = 2.0f, kBlastMargin = 0.7f, kBlastCost = 14;
 constexpr float kMoveCarry = 4.0f, kMoveSeconds = 0.8f, kLandingCost = 10, kMoveDrift = 0.5f;
 constexpr int kMoveSamples = 4;
 constexpr float kMoveKicks = 0.8f;  // a move passing this near the target meets it
-constexpr float kMoveNear = 1.0f;   // a move ending this near an enemy is seen, whatever it faces
 // Walls straight ahead.
 // A wall closer than kWallNear turns a run into a slide along it; what is lost of the speed
 // costs up to kWallCost.
@@ -111,6 +111,11 @@ constexpr float kEnemyTurnRate = 2 * kPi;    // radians per second
 constexpr float kMovingSpeed = 0.5f;         // slower: it stands and its cone stays
 constexpr float kSweepMin = 10 * kDegToRad;  // smaller turns: the drawn cone is enough
 constexpr float kStartHold = 0.7f;
+
+// Close passes. A carry that passes an enemy nearer than kPassKnocks runs into its body and
+// knocks it down; one that passes within kPassSeen of it is seen the moment it turns (and is shot
+// at from there at once), whatever it faces now.
+constexpr float kPassKnocks = 0.65f, kPassSeen = 1.75f;
 
 // Shots this near: turning back from the heading run last frame costs up to kKeepDodge.
 constexpr float kUnderFire = 3, kKeepDodge = 6;
@@ -238,6 +243,7 @@ struct Pilot::Plan {
     bool spiral = false;  // spiralling in on an alerted target: its cone is judged as it turns
     float bold = 0;       // 0..1: how much of the target's cone and near shots it dares
     bool hold = false;    // stand unless danger comes: nothing is gained by running yet
+    bool allIn = false;   // straight along the wanted heading, dangers or not
 };
 
 struct Pilot::Memory {
@@ -367,9 +373,27 @@ bool entersPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach,
         tin = std::max(tin, t1);
         tout = std::min(tout, t2);
     }
-    if (tin > tout || tin >= reach || tin <= 0) return false;  // inside already: it is under way
-    entry = tin;
+    if (tin > tout || tin >= reach) return false;
+    // Inside already: either a move is under way (and the heading waits for its end) or the run
+    // came in while fading from a stand or a move, met the solid, and the move starts along the
+    // heading as soon as it comes off it.
+    entry = std::max(tin, 0.f);
     return true;
+}
+
+// What the closest pass to each enemy costs along a parkour move's carry (from `from` along
+// `heading`, starting `ahead` seconds on), the enemies moving on as they are seen to.
+float passCost(const Pilot::Sight& s, Vec2 from, Vec2 heading, float ahead) {
+    float cost = 0;
+    for (const auto& e : s.enemies) {
+        Vec2 rel = e.pos + e.velocity * ahead - from;
+        Vec2 rv = e.velocity - heading * (kMoveCarry / kMoveSeconds);
+        float rv2 = dot2(rv, rv);
+        float t = rv2 > 1e-6f ? clamp(-dot2(rel, rv) / rv2, 0.f, kMoveSeconds) : 0.f;
+        float pass = len(rel + rv * t);
+        if (pass > kPassKnocks && pass < kPassSeen) cost += kLandingCost;
+    }
+    return cost;
 }
 
 // What the screen shows of the level this frame.
@@ -648,6 +672,9 @@ void Pilot::dareAfterNoKill(const Sight& s, Plan& p) {
         p.commit = true;
         p.want = unit(p.target->pos - s.hero);
     }
+    // A stand-off that has lasted this long ends only by going through: a lost try at least
+    // gives the next one its chance.
+    p.allIn = noKill_ > kAllInAfter;
 }
 
 // An alerted enemy turns after the hero with a lag: a hero circling it keeps ahead of its aim
@@ -808,24 +835,25 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
         Vec2 at = from + heading * (kMoveCarry * share);
         float t = ahead + kMoveSeconds * share;
         for (const auto& e : s.enemies) {
-            // Close by, any enemy can turn to the hero before the move is over.
-            if (len(e.pos - at) < kMoveNear) cost += kLandingCost;
             float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalm + kMoveDrift * t;
             for (const auto& cone : e.cones) {
+                // A calm cone sweeps on toward where its enemy runs while the hero is carried.
                 bool seen = e.alerted ? inTurnedCone(cone, s.hero, at, t, margin)
-                                      : inCone(cone, at, margin);
+                                      : inCone(cone, at, margin) || inSweep(e, cone, at, t, margin);
                 if (seen) cost += kLandingCost;
             }
         }
         for (const auto& b : s.bullets)
             if (len(b.pos + b.vel * t - at) < kShotMiss) cost += kLandingCost;
     }
-    return cost;
+    // Close by, any enemy can turn to the hero before the move is over.
+    return cost + passCost(s, from, heading, ahead);
 }
 
 // Headings around the wanted one, and standing still, by their cost.
 Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
     stop = false;
+    if (p.allIn) return p.want;
     Vec2 best = p.want;
     float bestCost = 1e9f;
     // Under fire, a dodge once begun is kept: turning back with every shot crosses the stream
