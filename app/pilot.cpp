@@ -14,6 +14,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_fan.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
@@ -180,6 +181,9 @@ struct Pilot::Sight {
     std::vector<Vec2> floors;  // centres, in chain order
     PhysicsWorld* physics = nullptr;
     uint32_t solidMask = 0;
+    // The walls within a probe's reach of the hero, gathered once: every heading's probe starts
+    // at the same point, and the fan answers each exactly as the world would.
+    RayFan* walls = nullptr;
 
     int floorOf(Vec2 p) const {
         for (size_t i = 0; i < floors.size(); ++i)
@@ -249,7 +253,8 @@ struct Pilot::Memory {
     bool piecesRead = false;
 };
 
-Pilot::Pilot(Engine& engine) : engine_(engine), memory_(std::make_unique<Memory>()) {}
+Pilot::Pilot(Engine& engine)
+    : engine_(engine), memory_(std::make_unique<Memory>()), walls_(std::make_unique<RayFan>()) {}
 Pilot::~Pilot() = default;
 
 void Pilot::letGo() {
@@ -467,8 +472,14 @@ void Pilot::steer(Scene& level) {
         letGo();
         return;
     }
+    // Every probe of this frame's choice starts at the hero, within the probe's reach.
+    const Vec3 probeFrom{s.hero.x, s.heroY + kWallProbeHeight, s.hero.y};
+    walls_->gatherAround(*s.physics, probeFrom, kWallProbe + 0.01f, probeFrom.y - 0.01f,
+                         probeFrom.y + 0.01f, s.solidMask);
+    s.walls = walls_.get();
     bool stop = false;
     Vec2 dir = choose(s, stop);
+    walls_->clear();
     unstick(s.hero, dir, stop);
     ranLast_ = !stop;
     lastRun_ = dir;
@@ -731,8 +742,8 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
     // Walls: close ahead, the hero slides along them, so that is where it will be.
     RaycastHit hit;
     Vec3 from{s.hero.x, s.heroY + kWallProbeHeight, s.hero.y};
-    if (speed > 0 && s.physics &&
-        s.physics->raycast(from, {heading.x, 0, heading.y}, kWallProbe, &hit, s.solidMask)) {
+    if (speed > 0 && s.walls &&
+        s.walls->raycast(from, {heading.x, 0, heading.y}, kWallProbe, &hit, s.solidMask)) {
         Vec2 n = unit(xz(hit.normal));
         if (hit.distance < kWallNear) v = (heading - n * dot2(heading, n)) * speed;
         cost += kWallCost * (1 - len(v) / speed);
