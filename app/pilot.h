@@ -9,6 +9,7 @@
 
 namespace kr {
 class Engine;
+class RayFan;
 class Scene;
 class SceneObject;
 }  // namespace kr
@@ -71,6 +72,7 @@ class Pilot {
     float crossBest_ = 0, crossStall_ = 0;
     struct Memory;
     std::unique_ptr<Memory> memory_;
+    std::unique_ptr<RayFan> walls_;  // kept between frames for its buffers
 };
 
 }  // namespace kr::app

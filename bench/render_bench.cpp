@@ -45,19 +45,25 @@ int coneCount(Scene& scene) {
     return n;
 }
 
-// One frame as the loop does it: draw into the target, blit to the window, swap.
-void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine) {
+// One frame as the loop does it: draw into the target, blit to the window, swap. With
+// `finish`, it also waits until the GL has drawn all of it, so that its time is the frame's
+// whole latency. The loop never asks for that wait: the GL may still be drawing one frame
+// while the next is handed to it (a software GL still waits at the blit for the picture it
+// reads, but no longer for the blit itself).
+void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine,
+           bool finish = true) {
     target.bind();
     renderer.render(engine, target.width(), target.height());
     target.blitTo(0, 0, 0, target.width(), target.height());
     window()->swap();
-    glFinish();
+    if (finish) glFinish();
 }
 
 // The milliseconds one frame takes.
-double timedFrame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine) {
+double timedFrame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine,
+                  bool finish = true) {
     auto t0 = std::chrono::steady_clock::now();
-    frame(renderer, target, engine);
+    frame(renderer, target, engine, finish);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -170,6 +176,11 @@ void BM_RenderGameLevel50(benchmark::State& state) {
 // first frame follows the other scene and is not counted. fps_ratio is the median over the
 // pairs of turns of the empty turn's median frame time over the in-play one's: a pair lasts
 // a few tens of milliseconds, so a slower or busier stretch of the run weighs on both sides.
+// Those frames each wait for the GL to finish (their latency). The *_loop counters time the
+// frames as the game's loop runs them, one after another with no such wait, each from the end
+// of the one before: the rate at which frames come out, where the GL may draw one frame while
+// the next is being handed to it. A loop turn ends with a wait that is not counted, so that the
+// next turn starts on an idle GL.
 void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
@@ -192,28 +203,39 @@ void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
         return;
     }
     constexpr int kTurn = 8;
-    std::vector<double> playMs, emptyMs, ratios;
+    std::vector<double> playMs, emptyMs, ratios, playLoopMs, emptyLoopMs, loopRatios;
     auto turn = [](platform::GlRenderer& r, platform::RenderTarget& t, Engine& e,
-                   std::vector<double>& all) {
+                   std::vector<double>& all, bool finish) {
         std::vector<double> ms;
         for (int i = 0; i < kTurn; ++i) {
-            const double one = timedFrame(r, t, e);
+            const double one = timedFrame(r, t, e, finish);
             if (i > 0) ms.push_back(one);
         }
+        if (!finish) glFinish();
         all.insert(all.end(), ms.begin(), ms.end());
         std::sort(ms.begin(), ms.end());
         return ms[ms.size() / 2];
     };
     for (auto _ : state) {
-        const double e = turn(emptyRenderer, emptyTarget, empty, emptyMs);
-        const double p = turn(playRenderer, playTarget, *level.engine, playMs);
-        ratios.push_back(e / p);
+        for (bool finish : {true, false}) {
+            const double e =
+                turn(emptyRenderer, emptyTarget, empty, finish ? emptyMs : emptyLoopMs, finish);
+            const double p =
+                turn(playRenderer, playTarget, *level.engine, finish ? playMs : playLoopMs, finish);
+            (finish ? ratios : loopRatios).push_back(e / p);
+        }
     }
     reportSpread(state, playMs, "ms_play");
     reportSpread(state, emptyMs, "ms_empty");
+    reportSpread(state, playLoopMs, "ms_play_loop");
+    reportSpread(state, emptyLoopMs, "ms_empty_loop");
     // In fps terms: the in-play frame rate as a share of the empty one.
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["fps_ratio"] = ratios[ratios.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["fps_ratio"] = median(ratios);
+    state.counters["fps_ratio_loop"] = median(loopRatios);
     state.counters["draws"] = double(playRenderer.stats().drawCalls);
 }
 

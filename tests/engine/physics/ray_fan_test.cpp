@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/physics_layers.h"
 #include "enemies/FieldOfView.h"
 #include "engine/physics/layers.h"
 #include "engine/render/mesh.h"
@@ -194,6 +195,37 @@ TEST_F(RayFanLevel, GivesTheSingleRayHitsForEveryConeOfAWholeLevel) {
     }
     EXPECT_GE(cones, 10);
     EXPECT_GT(hits, 1000);
+}
+
+// The built-in player's wall probes: short flat rays from one point, through a fan gathered in a
+// thin band around it, on the barrier and tree layers; each gives the single ray's hit and
+// normal, near the walls and trees of a whole level.
+TEST_F(RayFanLevel, AThinBandAroundOnePointGivesTheSingleRayHits) {
+    GameManager& g = load(50);
+    g.StartGame();
+    run(2);
+    const uint32_t solid = layerBit(level_layers::Barrier) | layerBit(level_layers::Tree);
+    PhysicsWorld& world = scene().system<PhysicsWorld>();
+    RayFan fan;
+    int hits = 0;
+    for (FieldOfView* fov : scene().findComponents<FieldOfView>())
+        for (float dx = -3; dx <= 3; dx += 0.75f)
+            for (float dz = -3; dz <= 3; dz += 0.75f) {
+                const Vec3 from = fov->object().position() + Vec3(dx, 0.4f, dz);
+                fan.gatherAround(world, from, 1.01f, from.y - 0.01f, from.y + 0.01f, solid);
+                for (int step = 0; step < 72; ++step) {
+                    const float yaw = float(step) * 5 * kDegToRad;
+                    const Vec3 dir{std::sin(yaw), 0, std::cos(yaw)};
+                    RaycastHit one, many;
+                    const bool a = world.raycast(from, dir, 1, &one, solid);
+                    ASSERT_TRUE(sameHit(a, one, fan.raycast(from, dir, 1, &many, solid), many,
+                                        fov->object().name + " yaw " + std::to_string(step * 5)));
+                    hits += a;
+                }
+                EXPECT_EQ(fan.worldRays(), 0u);
+                fan.clear();
+            }
+    EXPECT_GT(hits, 200);
 }
 
 // The drawn fan, built from the gathered candidates, holds the point every single ray of the
