@@ -1,6 +1,7 @@
 #include "app/pilot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -200,18 +201,29 @@ struct Pilot::Sight {
                 return true;
         return false;
     }
+    // Per floor, which of its sides (towards +x, -x, +z, -z) are open, worked out once a frame
+    // (see openSide).
+    std::vector<std::array<bool, 4>> sides;
+    void findSides() {
+        sides.resize(floors.size());
+        const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
+        for (size_t f = 0; f < floors.size(); ++f) {
+            Vec2 c = floors[f];
+            sides[f] = {openSide(int(f), c + Vec2{w, 0}), openSide(int(f), c - Vec2{w, 0}),
+                        openSide(int(f), c + Vec2{0, l}), openSide(int(f), c - Vec2{0, l})};
+        }
+    }
     // How far `p` is from the nearest closed side of its floor.
     float clearance(Vec2 p) const {
         int f = floorOf(p);
         if (f < 0) return 0;
         Vec2 c = floors[size_t(f)];
-        auto open = [&](Vec2 towards) { return openSide(f, towards); };
+        const auto& open = sides[size_t(f)];
         float best = 1e9f;
-        const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
-        if (!open(c + Vec2{w, 0})) best = std::min(best, c.x + kFloorHalfX - p.x);
-        if (!open(c - Vec2{w, 0})) best = std::min(best, p.x - (c.x - kFloorHalfX));
-        if (!open(c + Vec2{0, l})) best = std::min(best, c.y + kFloorHalfZ - p.y);
-        if (!open(c - Vec2{0, l})) best = std::min(best, p.y - (c.y - kFloorHalfZ));
+        if (!open[0]) best = std::min(best, c.x + kFloorHalfX - p.x);
+        if (!open[1]) best = std::min(best, p.x - (c.x - kFloorHalfX));
+        if (!open[2]) best = std::min(best, c.y + kFloorHalfZ - p.y);
+        if (!open[3]) best = std::min(best, p.y - (c.y - kFloorHalfZ));
         return best;
     }
     // Where a run from `from` toward `to` ends up: the closed sides of the floor it starts on
@@ -220,12 +232,12 @@ struct Pilot::Sight {
         int f = floorOf(from);
         if (f < 0) return to;
         Vec2 c = floors[size_t(f)];
-        const float w = 2 * kFloorHalfX, l = 2 * kFloorHalfZ;
+        const auto& open = sides[size_t(f)];
         const float x = kFloorHalfX - kSideStop, z = kFloorHalfZ - kSideStop;
-        if (!openSide(f, c + Vec2{w, 0})) to.x = std::min(to.x, std::max(from.x, c.x + x));
-        if (!openSide(f, c - Vec2{w, 0})) to.x = std::max(to.x, std::min(from.x, c.x - x));
-        if (!openSide(f, c + Vec2{0, l})) to.y = std::min(to.y, std::max(from.y, c.y + z));
-        if (!openSide(f, c - Vec2{0, l})) to.y = std::max(to.y, std::min(from.y, c.y - z));
+        if (!open[0]) to.x = std::min(to.x, std::max(from.x, c.x + x));
+        if (!open[1]) to.x = std::max(to.x, std::min(from.x, c.x - x));
+        if (!open[2]) to.y = std::min(to.y, std::max(from.y, c.y + z));
+        if (!open[3]) to.y = std::max(to.y, std::min(from.y, c.y - z));
         return to;
     }
 };
@@ -278,6 +290,22 @@ void Pilot::reset() {
 
 namespace {
 
+// A cone's half angle widened by what `margin` spans at `dist`, half + atan2(margin, dist),
+// against `off` (radians from the cone's middle), with the arc tangent worked out only when the
+// answer hangs on it: it is never negative and never exceeds margin / dist, here widened far
+// beyond any rounding.
+float mostSlack(float margin, float dist) { return margin / dist * 1.001f + 1e-6f; }
+bool outsideAngle(float off, float half, float margin, float dist) {  // off > widened
+    if (off <= half) return false;
+    if (off > half + mostSlack(margin, dist)) return true;
+    return off > half + std::atan2(margin, dist);
+}
+bool withinAngle(float off, float half, float margin, float dist) {  // off < widened
+    if (off < half) return true;
+    if (off >= half + mostSlack(margin, dist)) return false;
+    return off < half + std::atan2(margin, dist);
+}
+
 // Is `p` inside the cone turned to `yaw`, with `margin` to spare.
 bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     Vec2 d = p - c.apex;
@@ -285,8 +313,7 @@ bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     if (dist < kStandingOnApex) return true;
     if (dist > c.radius + margin) return false;
     float rel = wrapPi(yawOf(d) - yaw);
-    float slack = std::atan2(margin, dist);
-    if (std::fabs(rel) > c.halfAngle + slack) return false;
+    if (outsideAngle(std::fabs(rel), c.halfAngle, margin, dist)) return false;
     // Rim distance at this angle, from the nearest drawn rays.
     float rim = c.radius;
     if (!c.angles.empty()) {
@@ -315,18 +342,18 @@ bool inTurnedCone(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead, 
 bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, float t,
              float margin) {
     if (len(e.velocity) < kMovingSpeed) return false;
-    float turn = wrapPi(yawOf(e.velocity) - c.yaw);
-    if (std::fabs(turn) < kSweepMin) return false;
     Vec2 d = p - (c.apex + e.velocity * t);
     float dist = len(d);
     if (dist > c.radius + margin) return false;
+    float turn = wrapPi(yawOf(e.velocity) - c.yaw);
+    if (std::fabs(turn) < kSweepMin) return false;
     float swept = std::copysign(std::min(std::fabs(turn), kEnemyTurnRate * t), turn);
     // Angle from the swept arc [yaw, yaw + swept] to the bearing of p, either way round.
     float rel = wrapPi(yawOf(d) - c.yaw);
     float lo = std::min(0.f, swept), hi = std::max(0.f, swept);
     float off = rel < lo ? lo - rel : rel > hi ? rel - hi : 0.f;
     off = std::min(off, 2 * kPi - (hi - lo) - off);
-    return off < c.halfAngle + std::atan2(margin, std::max(dist, 0.1f));
+    return withinAngle(off, c.halfAngle, margin, std::max(dist, 0.1f));
 }
 
 // A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
@@ -340,6 +367,7 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
     Vec2 mid = len(first + last) < 1e-3f ? unit(xz(e.forward())) : unit(first + last);
     cone.yaw = yawOf(mid);
     std::vector<std::pair<float, float>> rim;
+    rim.reserve(v.size());
     for (size_t j = 1; j < v.size(); ++j) {
         Vec2 d = xz(toWorld.transformPoint(v[j])) - cone.apex;
         float a = wrapPi(yawOf(d) - cone.yaw);
@@ -347,10 +375,14 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
         cone.radius = std::max(cone.radius, len(d));
         cone.halfAngle = std::max(cone.halfAngle, std::fabs(a));
     }
-    std::sort(rim.begin(), rim.end());
-    for (auto [a, d] : rim) {
-        cone.angles.push_back(a);
-        cone.dists.push_back(d);
+    // The fan is drawn in turn order: all but a few edge points come sorted already.
+    for (size_t j = 1; j < rim.size(); ++j)
+        for (size_t k = j; k > 0 && rim[k] < rim[k - 1]; --k) std::swap(rim[k], rim[k - 1]);
+    cone.angles.resize(rim.size());
+    cone.dists.resize(rim.size());
+    for (size_t j = 0; j < rim.size(); ++j) {
+        cone.angles[j] = rim[j].first;
+        cone.dists[j] = rim[j].second;
     }
     return cone;
 }
@@ -410,6 +442,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
                   layerBit(tree >= 0 ? tree : level_layers::Tree);
     for (SceneObject* f : gm.allFloors())
         if (f) s.floors.push_back(xz(f->position()));
+    s.findSides();
 
     // Enemies are seen by their drawn cones; a fallen enemy draws none.
     std::map<SceneObject*, size_t> byObject;
