@@ -41,6 +41,16 @@ void EnemyManager::setAnimBool(const char* name, bool value) {
     if (animator) animator->setBool(name, value);
 }
 
+// A falling body of 60 that the hero's steps carry it into would throw the hero (mass 1) off
+// the floors, out of the level for good: the dead body and the hero pass through each other.
+void EnemyManager::bodyMeetsHero(bool meets) {
+    SceneObject* h = hero();
+    auto* mine = h ? h->getComponent<Collider>() : nullptr;
+    if (!mine) return;
+    for (auto* c : object().getComponents<Collider>())
+        scene().system<PhysicsWorld>().ignoreCollision(*c, *mine, !meets);
+}
+
 void EnemyManager::onCreate() {
     AllBullets.clear();
     gameManager = scene().mainCameraComponent<GameManager>();
@@ -212,6 +222,7 @@ void EnemyManager::die(const Contact& contact) {
     if (capsules.size() > 1) capsules[1]->setEnabled(false);
     auto* rb = object().getComponent<Rigidbody>();
     if (rb) rb->setConstraints(0);
+    bodyMeetsHero(false);
     show(RagDollBody, true);
     if (animator) animator->setEnabled(false);
 
@@ -256,6 +267,7 @@ void EnemyManager::ResetPlayer() {
         rb->setAngularVelocity({});
         rb->setConstraints(constraints::kFreezeAll);
     }
+    bodyMeetsHero(true);
     show(RagDollBody, false);
     show(KickVolume, true);
     auto capsules = object().getComponents<CapsuleCollider>();

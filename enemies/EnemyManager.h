@@ -73,6 +73,7 @@ class EnemyManager : public Component {
     void die(const Contact& contact);
     bool parkourBetween(const SceneObject& hero);
     void setAnimBool(const char* name, bool value);
+    void bodyMeetsHero(bool meets);
     SceneObject* hero() const;
 };
 

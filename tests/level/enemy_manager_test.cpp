@@ -81,6 +81,30 @@ TEST_F(LevelEnemies, DieOnceOnARealContactWithTheHero) {
     EXPECT_EQ(enemy->getComponent<Rigidbody>()->constraints, constraints::kFreezeAll);
 }
 
+TEST_F(LevelEnemies, ADeadBodyPassesThroughTheHeroInsteadOfThrowingIt) {
+    GameManager& m = load(1);
+    click("PlayButton");
+    SceneObject* enemy = m.allEnemies().front();
+    auto* em = enemy->getComponent<EnemyManager>();
+    m.Player->setPosition(enemy->position() + Vec3{-0.55f, 0, 0});
+    for (int i = 0; i < 20 && !em->isDead; ++i) frame();
+    ASSERT_TRUE(em->isDead);
+    // The body, thrown by the kick, comes down at the hero standing beside it.
+    auto* heroBody = m.Player->getComponent<Rigidbody>();
+    auto* body = enemy->getComponent<Rigidbody>();
+    const Vec3 hero = m.Player->position();
+    enemy->setPosition(hero + Vec3{1.2f, 0.4f, 0});
+    body->setVelocity({-8, 1, 0});
+    float fastest = 0;
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        fastest = std::max(fastest, length(heroBody->velocity()));
+    }
+
+    EXPECT_LT(fastest, 3.f);
+    EXPECT_GT(m.Player->position().y, -0.5f);
+}
+
 TEST_F(LevelEnemies, DormantEnemyTouchedByTheHeroStillDies) {
     GameManager& m = load(1);  // the menu: the enemy has not been woken
     SceneObject* enemy = m.allEnemies().front();
@@ -230,6 +254,11 @@ TEST_F(LevelEnemies, RetryBringsThemBackDormantAtTheirStartPose) {
         EXPECT_FALSE(b->activeSelf());
     }
     EXPECT_EQ(em->animator->getBool("isDead"), false);
+    // Back in the game: the hero's touch kills it again.
+    click("PlayButton");
+    m.Player->setPosition(enemy->position() + Vec3{0, 0, -0.55f});
+    for (int i = 0; i < 20 && !em->isDead; ++i) frame();
+    EXPECT_TRUE(em->isDead);
 }
 
 TEST_F(LevelEnemies, RoamOnTheirFloorsOnceWoken) {
