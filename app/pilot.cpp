@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -262,7 +263,19 @@ struct Pilot::Plan {
     bool allIn = false;   // straight along the wanted heading, dangers or not
 };
 
+namespace {
+// A cone as last read, with everything its reading came from: drawn again from the same points
+// with its enemy placed as before, it reads the same.
+struct KeptCone {
+    Vec3 position, forward;
+    Mat4 toWorld;
+    std::vector<Vec3> vertices;
+    Pilot::Sight::Cone cone;
+};
+}  // namespace
+
 struct Pilot::Memory {
+    std::map<const FieldOfView*, KeptCone> cones;
     std::map<const SceneObject*, bool> alertedLast;  // for the trace
     std::map<const SceneObject*, Vec2> bulletLast;
     std::map<const SceneObject*, Vec2> enemyLast;
@@ -433,6 +446,26 @@ float passCost(const Pilot::Sight& s, Vec2 from, Vec2 heading, float ahead) {
     return cost;
 }
 
+// readCone, from the last reading while nothing it reads has changed.
+const Pilot::Sight::Cone& readKept(const SceneObject& e, const Mesh& mesh, KeptCone& kept) {
+    const Vec3 position = e.position(), forward = e.forward();
+    const Mat4 toWorld = e.localToWorldMatrix();
+    const auto& v = mesh.vertices;
+    const bool same = std::memcmp(&position, &kept.position, sizeof position) == 0 &&
+                      std::memcmp(&forward, &kept.forward, sizeof forward) == 0 &&
+                      std::memcmp(toWorld.m, kept.toWorld.m, sizeof toWorld.m) == 0 &&
+                      v.size() == kept.vertices.size() &&
+                      std::memcmp(v.data(), kept.vertices.data(), v.size() * sizeof(Vec3)) == 0;
+    if (!same) {
+        kept.position = position;
+        kept.forward = forward;
+        kept.toWorld = toWorld;
+        kept.vertices = v;
+        kept.cone = readCone(e, mesh);
+    }
+    return kept.cone;
+}
+
 // What the screen shows of the level this frame.
 // The trigger boxes of the parkour pieces in the ground plane.
 std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
@@ -455,7 +488,8 @@ std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
 }
 
 void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneObject*, Vec2>& shots,
-          std::map<const SceneObject*, Vec2>& enemies, float dt) {
+          std::map<const SceneObject*, Vec2>& enemies, std::map<const FieldOfView*, KeptCone>& kept,
+          float dt) {
     SceneObject& heroObj = *gm.Player;
     s.hero = xz(heroObj.position());
     s.heroY = heroObj.position().y;
@@ -488,7 +522,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
                 en.alerted = em->PlayerFoundMark && em->PlayerFoundMark->activeInHierarchy();
             s.enemies.push_back(en);
         }
-        s.enemies[it->second].cones.push_back(readCone(e, *fov->viewMesh));
+        s.enemies[it->second].cones.push_back(readKept(e, *fov->viewMesh, kept[fov]));
     }
     enemies = std::move(seenEnemies);
 
@@ -519,7 +553,7 @@ void Pilot::steer(Scene& level) {
     if (!gm || !gm->Player) return;
     float dt = engine_.time.frameTime();
     Sight s;
-    look(level, *gm, s, memory_->bulletLast, memory_->enemyLast, dt);
+    look(level, *gm, s, memory_->bulletLast, memory_->enemyLast, memory_->cones, dt);
     if (!memory_->piecesRead) {
         memory_->pieces = readPieces(level);
         memory_->piecesRead = true;

@@ -48,8 +48,7 @@ int coneCount(Scene& scene) {
 // One frame as the loop does it: draw into the target, blit to the window, swap. With
 // `finish`, it also waits until the GL has drawn all of it, so that its time is the frame's
 // whole latency. The loop never asks for that wait: the GL may still be drawing one frame
-// while the next is handed to it (a software GL still waits at the blit for the picture it
-// reads, but no longer for the blit itself).
+// while the next is handed to it.
 void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine,
            bool finish = true) {
     target.bind();
@@ -60,10 +59,9 @@ void frame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engin
 }
 
 // The milliseconds one frame takes.
-double timedFrame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine,
-                  bool finish = true) {
+double timedFrame(platform::GlRenderer& renderer, platform::RenderTarget& target, Engine& engine) {
     auto t0 = std::chrono::steady_clock::now();
-    frame(renderer, target, engine, finish);
+    frame(renderer, target, engine);
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -177,10 +175,11 @@ void BM_RenderGameLevel50(benchmark::State& state) {
 // pairs of turns of the empty turn's median frame time over the in-play one's: a pair lasts
 // a few tens of milliseconds, so a slower or busier stretch of the run weighs on both sides.
 // Those frames each wait for the GL to finish (their latency). The *_loop counters time the
-// frames as the game's loop runs them, one after another with no such wait, each from the end
-// of the one before: the rate at which frames come out, where the GL may draw one frame while
-// the next is being handed to it. A loop turn ends with a wait that is not counted, so that the
-// next turn starts on an idle GL.
+// frames as the game's loop runs them, one after another with no such wait, where the GL may
+// draw one frame while the next is being handed to it: a loop turn is kLoopTurn frames from an
+// idle GL up to the GL having finished them all, per frame (so ms_*_loop are turn averages).
+// It counts the filling and the emptying of the GL's queue once a turn, so it errs on the slow
+// side, but frames the GL has queued and not yet drawn cannot make it look faster.
 void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
     if (!window()) {
         state.SkipWithError("no offscreen OpenGL");
@@ -202,28 +201,38 @@ void BM_RenderLevel50AgainstEmpty(benchmark::State& state) {
         state.SkipWithError("renderer did not start");
         return;
     }
-    constexpr int kTurn = 8;
+    constexpr int kTurn = 8, kLoopTurn = 16;
     std::vector<double> playMs, emptyMs, ratios, playLoopMs, emptyLoopMs, loopRatios;
     auto turn = [](platform::GlRenderer& r, platform::RenderTarget& t, Engine& e,
-                   std::vector<double>& all, bool finish) {
+                   std::vector<double>& all) {
         std::vector<double> ms;
         for (int i = 0; i < kTurn; ++i) {
-            const double one = timedFrame(r, t, e, finish);
+            const double one = timedFrame(r, t, e);
             if (i > 0) ms.push_back(one);
         }
-        if (!finish) glFinish();
         all.insert(all.end(), ms.begin(), ms.end());
         std::sort(ms.begin(), ms.end());
         return ms[ms.size() / 2];
     };
+    auto loopTurn = [](platform::GlRenderer& r, platform::RenderTarget& t, Engine& e,
+                       std::vector<double>& all) {
+        glFinish();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kLoopTurn; ++i) frame(r, t, e, false);
+        glFinish();
+        all.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count() /
+            kLoopTurn);
+        return all.back();
+    };
     for (auto _ : state) {
-        for (bool finish : {true, false}) {
-            const double e =
-                turn(emptyRenderer, emptyTarget, empty, finish ? emptyMs : emptyLoopMs, finish);
-            const double p =
-                turn(playRenderer, playTarget, *level.engine, finish ? playMs : playLoopMs, finish);
-            (finish ? ratios : loopRatios).push_back(e / p);
-        }
+        double e = turn(emptyRenderer, emptyTarget, empty, emptyMs);
+        double p = turn(playRenderer, playTarget, *level.engine, playMs);
+        ratios.push_back(e / p);
+        e = loopTurn(emptyRenderer, emptyTarget, empty, emptyLoopMs);
+        p = loopTurn(playRenderer, playTarget, *level.engine, playLoopMs);
+        loopRatios.push_back(e / p);
     }
     reportSpread(state, playMs, "ms_play");
     reportSpread(state, emptyMs, "ms_empty");

@@ -4,7 +4,10 @@
 #include <Recast.h>
 
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace kr {
@@ -172,7 +175,37 @@ bool detourTileData(const rcConfig& cfg, const NavBuildSettings& s, const Recast
     p.buildBvTree = true;
     return dtCreateNavMeshData(&p, data, size);
 }
+// Detour's tile data of the last few builds, with what each was built from. A level opened
+// again (a retry) gives the same geometry, for which Recast gives the same mesh: the tile data
+// is copied instead of built again.
+struct BuiltTile {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    std::vector<uint8_t> kinds;
+    Vec3 min, max;
+    NavBuildSettings settings;
+    std::vector<unsigned char> data;
+    int polygons = 0;
+
+    bool builtFrom(const NavGeometry& g, const NavBuildSettings& s) const {
+        const Vec3 lo = g.boundsMin(), hi = g.boundsMax();
+        return std::memcmp(&settings, &s, sizeof s) == 0 &&
+               std::memcmp(&min, &lo, sizeof lo) == 0 && std::memcmp(&max, &hi, sizeof hi) == 0 &&
+               g.vertices() == verts && g.triangles() == tris && g.kinds() == kinds;
+    }
+};
+static_assert(sizeof(NavBuildSettings) == 6 * sizeof(float), "compared byte by byte");
+constexpr size_t kKeptTiles = 4;  // a level's two surfaces, and the level before's
+std::mutex keptMutex;
+std::deque<BuiltTile> keptTiles;
+size_t tilesReused = 0;
+
 }  // namespace
+
+size_t NavMeshData::reusedBuilds() {
+    std::lock_guard<std::mutex> lock(keptMutex);
+    return tilesReused;
+}
 
 bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::string* error) {
     mesh.reset();
@@ -181,6 +214,21 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
     crowdCapacity = polygons = 0;
     if (!geo.hasGround()) return fail(error, "no walkable geometry");
     if (!(s.cellSize > 0.01f) || !(s.cellHeight > 0.01f)) return fail(error, "cell size too small");
+
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        for (const BuiltTile& kept : keptTiles) {
+            if (!kept.builtFrom(geo, s)) continue;
+            auto* data = static_cast<unsigned char*>(dtAlloc(int(kept.data.size()), DT_ALLOC_PERM));
+            if (!data) break;
+            std::memcpy(data, kept.data.data(), kept.data.size());
+            if (!initMeshAndQuery(data, int(kept.data.size()), error)) return false;
+            polygons = kept.polygons;
+            maxAgentRadius = std::max(1.f, 2 * s.agentRadius);
+            ++tilesReused;
+            return true;
+        }
+    }
 
     rcConfig cfg;
     if (!configure(geo, s, cfg)) return fail(error, "area too large");
@@ -191,9 +239,21 @@ bool NavMeshData::build(const NavGeometry& geo, const NavBuildSettings& s, std::
     unsigned char* data = nullptr;
     int size = 0;
     if (!detourTileData(cfg, s, r, &data, &size)) return fail(error, "too many polygons");
+    // Kept before the mesh takes the data (and Detour's init writes into it).
+    BuiltTile built{geo.vertices(),
+                    geo.triangles(),
+                    geo.kinds(),
+                    geo.boundsMin(),
+                    geo.boundsMax(),
+                    s,
+                    std::vector<unsigned char>(data, data + size),
+                    r.polys->npolys};
     if (!initMeshAndQuery(data, size, error)) return false;
     polygons = r.polys->npolys;
     maxAgentRadius = std::max(1.f, 2 * s.agentRadius);
+    std::lock_guard<std::mutex> lock(keptMutex);
+    keptTiles.push_front(std::move(built));
+    if (keptTiles.size() > kKeptTiles) keptTiles.pop_back();
     return true;
 }
 

@@ -37,6 +37,9 @@ struct NavMeshData {
 
     // Builds mesh and query from the geometry; false (and no mesh) when nothing is walkable.
     bool build(const NavGeometry& geometry, const NavBuildSettings& settings, std::string* error);
+    // Builds since the start that took a kept earlier build's tile data (same geometry and
+    // settings) instead of building it again.
+    static size_t reusedBuilds();
     // A fresh, empty crowd on the mesh.
     bool makeCrowd(int capacity);
     // Nearest polygon within the box of half extents around p.

@@ -26,6 +26,8 @@ NavSurface::~NavSurface() = default;
 
 bool NavSurface::build() { return scene().system<NavigationSystem>().build(*this); }
 
+size_t NavSurface::reusedBuilds() { return NavMeshData::reusedBuilds(); }
+
 bool NavSurface::hasMesh() const { return data_ && data_->mesh; }
 
 int NavSurface::polygonCount() const { return hasMesh() ? data_->polygons : 0; }

@@ -3,6 +3,7 @@
 // walkable layers are ground, colliders on obstacle layers are carved out of it. Several
 // surfaces may exist in a scene; each agent walks on the most recently built surface that has
 // ground under it (see NavigationSystem).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ class NavSurface : public Component {
     const std::string& buildError() const { return error_; }
     // Order of the last successful build among the scene's builds (0: never built).
     uint64_t buildOrder() const { return order_; }
+
+    // Builds in this process that took an earlier build's mesh, made from the same geometry and
+    // settings (a level opened again), instead of building it anew.
+    static size_t reusedBuilds();
 
     // The source triangles build() would use now; for tests and the benchmark.
     void collectGeometry(NavGeometry& out) const;

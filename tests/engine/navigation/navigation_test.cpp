@@ -431,3 +431,41 @@ TEST_F(NavTest, SpeedAndAccelerationBoundTheWalk) {
         level = &scene().createObject("level");
     }
 }
+
+// A level opened again (a retry) builds its surfaces from the same geometry: the kept tile data
+// is taken instead of building again, and agents walk it exactly as the first build; other
+// geometry builds afresh.
+TEST_F(NavTest, TheSameGeometryAgainTakesTheKeptMeshAndWalksTheSame) {
+    auto walk = [&](float wallX, size_t* reused) {
+        engine.openScene(0);
+        level = &scene().createObject("level");
+        floor(0, 0, 10, 20);
+        box({wallX, 0.5f, 2}, {7, 1, 1}, kWall);
+        auto& s = surface();
+        const size_t before = NavSurface::reusedBuilds();
+        EXPECT_TRUE(s.build());
+        *reused = NavSurface::reusedBuilds() - before;
+        auto& a = agent({0, 0, -8});
+        EXPECT_TRUE(a.setDestination({0, 0, 8}));
+        std::vector<Vec3> path;
+        for (int i = 0; i < 150; ++i) {
+            engine.step(0.02f);
+            path.push_back(a.object().position());
+        }
+        return path;
+    };
+    size_t reused = 0;
+    const std::vector<Vec3> first = walk(-1.5f, &reused);
+    const std::vector<Vec3> again = walk(-1.5f, &reused);
+    EXPECT_EQ(reused, 1u);
+    ASSERT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].x, again[i].x) << "frame " << i;
+        ASSERT_EQ(first[i].z, again[i].z) << "frame " << i;
+    }
+    const std::vector<Vec3> moved = walk(1.5f, &reused);
+    EXPECT_EQ(reused, 0u) << "a wall elsewhere is other geometry";
+    bool differs = false;
+    for (size_t i = 0; i < first.size(); ++i) differs |= first[i].x != moved[i].x;
+    EXPECT_TRUE(differs) << "the agent walks round the moved wall";
+}
