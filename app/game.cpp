@@ -22,6 +22,10 @@ ThrowawayFolder::~ThrowawayFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+std::time_t PlayClock::nowUtc() {
+    return start_ + (engine_ ? std::time_t(engine_->time.unscaledGameTime()) : 0);
+}
+
 std::unique_ptr<Game> makeGame(const Options& options) {
     auto game = std::make_unique<Game>();
     if (options.throwawayProfile()) {
@@ -46,11 +50,16 @@ std::unique_ptr<Game> makeGame(const Options& options) {
     if (options.keepWritesInMemory) services.settings.readOnly = true;
     game->services = LocalServices::create(game->dataDir, services);
     Services view = game->services->view();
+    if (options.toolRun) {
+        game->playClock = std::make_unique<PlayClock>(game->services->clock().nowUtc());
+        view.clock = game->playClock.get();
+    }
     if (options.keepWritesInMemory) {
-        game->analytics = std::make_unique<RecordingAnalytics>(&game->services->clock());
+        game->analytics = std::make_unique<RecordingAnalytics>(view.clock);
         view.analytics = game->analytics.get();
     }
     game->engine = std::make_unique<Engine>(view);
+    if (game->playClock) game->playClock->follow(game->engine.get());
     registerScenes(*game->engine);
     game->engine->openScene(kSetUpScene);
     return game;

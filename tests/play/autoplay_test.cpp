@@ -224,5 +224,17 @@ TEST(Autoplay, ClosesAFullScreenAdByItsCloseButtonAndGoesOn) {
     EXPECT_TRUE(startedAfter) << joined(r);
 }
 
+TEST(Autoplay, AFreshProfileMeetsItsFirstAdAfterTwoMinutesOfPlayHoweverFastTheRun) {
+    // Interstitials wait until two minutes after the first launch. A run steps minutes of play
+    // in a second or two, and must meet them where a player would, not never (or, on a slow
+    // machine, sooner).
+    CommandRun r = kickrun("--headless play --autoplay --level 1 --levels 15 --tries 3");
+    int ad = lineOf(r, "full-screen ad screen: pressed 'X'");
+    ASSERT_GE(ad, 0) << joined(r);
+    int before = 0;
+    for (int i = 0; i < ad; ++i) before += r.lines[size_t(i)].find(" result ") != std::string::npos;
+    EXPECT_GE(before, 5) << joined(r);
+}
+
 }  // namespace
 }  // namespace kr::test
