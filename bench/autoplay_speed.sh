@@ -3,9 +3,9 @@
 # levels 1-50 and 901-1000, each range in one run (--tries 1 --keep-going --seed 1), repeated;
 # prints every run and the median of each range. The goal is 5 levels a second.
 #
-# The rate-us dialog and interstitial ads start two minutes of wall time after a profile's first
-# launch, so a run longer than that plays differently from a faster one: compare binaries on
-# runs that stay under two minutes (or with the wall clock frozen).
+# A tool run keeps its own time of day, moved on by the game's time, so the rate-us dialog and
+# interstitial ads meet a run at the same point of play however fast it goes: two binaries that
+# play alike give the same lines at any speed.
 #
 # usage: bench/autoplay_speed.sh [KICKRUN] [RUNS] [CORE]
 #   KICKRUN  the executable (default build/release/kickrun)
