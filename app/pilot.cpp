@@ -156,10 +156,20 @@ float yawOf(Vec2 v) { return std::atan2(v.x, v.y); }
 struct Pilot::Sight {
     struct Cone {
         Vec2 apex;
-        float yaw = 0;                     // radians, of the cone's middle direction
-        float halfAngle = 0;               // radians
-        std::vector<float> angles, dists;  // rim, by angle relative to yaw, sorted
+        float yaw = 0;  // radians, of the cone's middle direction
         float radius = 0;
+        // The drawn rim by angle, worked out when first asked for: most cones lie farther from
+        // every point a frame weighs than their radius, and are never asked. Shared by the
+        // copies of one reading.
+        struct Rim {
+            std::vector<Vec2> offsets;  // each drawn rim point from the apex, in drawn order
+            bool sorted = false;
+            float halfAngle = 0;               // radians
+            std::vector<float> angles, dists;  // by angle relative to yaw, sorted
+        };
+        std::shared_ptr<Rim> rim;
+        const Rim& byAngle() const;
+        float halfAngle() const { return byAngle().halfAngle; }
     };
     struct Enemy {
         const SceneObject* id = nullptr;
@@ -332,14 +342,15 @@ bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     if (dist < kStandingOnApex) return true;
     if (dist > c.radius + margin) return false;
     float rel = wrapPi(yawOf(d) - yaw);
-    if (outsideAngle(std::fabs(rel), c.halfAngle, margin, dist)) return false;
+    const Pilot::Sight::Cone::Rim& r = c.byAngle();
+    if (outsideAngle(std::fabs(rel), r.halfAngle, margin, dist)) return false;
     // Rim distance at this angle, from the nearest drawn rays.
     float rim = c.radius;
-    if (!c.angles.empty()) {
-        auto it = std::lower_bound(c.angles.begin(), c.angles.end(), rel);
-        size_t i = std::min(size_t(it - c.angles.begin()), c.angles.size() - 1);
-        rim = c.dists[i];
-        if (i > 0) rim = std::max(rim, c.dists[i - 1]);
+    if (!r.angles.empty()) {
+        auto it = std::lower_bound(r.angles.begin(), r.angles.end(), rel);
+        size_t i = std::min(size_t(it - r.angles.begin()), r.angles.size() - 1);
+        rim = r.dists[i];
+        if (i > 0) rim = std::max(rim, r.dists[i - 1]);
     }
     return dist < rim + margin;
 }
@@ -351,6 +362,9 @@ bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
 // Is `to` inside an alerted enemy's cone `ahead` seconds on, turned after a hero running there
 // from `from`.
 bool inTurnedCone(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead, float margin) {
+    // Beyond its reach however it turns (inConeAt's own first test): no turn worked out.
+    const float dist = len(to - c.apex);
+    if (dist >= kStandingOnApex && dist > c.radius + margin) return false;
     Vec2 mid = unit(unit(from - c.apex) + unit(to - c.apex));
     float yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
     return inConeAt(c, yaw, to, margin);
@@ -372,7 +386,7 @@ bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, 
     float lo = std::min(0.f, swept), hi = std::max(0.f, swept);
     float off = rel < lo ? lo - rel : rel > hi ? rel - hi : 0.f;
     off = std::min(off, 2 * kPi - (hi - lo) - off);
-    return withinAngle(off, c.halfAngle, margin, std::max(dist, 0.1f));
+    return withinAngle(off, c.halfAngle(), margin, std::max(dist, 0.1f));
 }
 
 // A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
@@ -385,26 +399,43 @@ Pilot::Sight::Cone readCone(const SceneObject& e, const Mesh& mesh) {
          last = unit(xz(toWorld.transformPoint(v.back())) - cone.apex);
     Vec2 mid = len(first + last) < 1e-3f ? unit(xz(e.forward())) : unit(first + last);
     cone.yaw = yawOf(mid);
-    std::vector<std::pair<float, float>> rim;
-    rim.reserve(v.size());
+    cone.rim = std::make_shared<Pilot::Sight::Cone::Rim>();
+    std::vector<Vec2>& offsets = cone.rim->offsets;
+    offsets.reserve(v.size());
     for (size_t j = 1; j < v.size(); ++j) {
         Vec2 d = xz(toWorld.transformPoint(v[j])) - cone.apex;
-        float a = wrapPi(yawOf(d) - cone.yaw);
-        rim.push_back({a, len(d)});
+        offsets.push_back(d);
         cone.radius = std::max(cone.radius, len(d));
-        cone.halfAngle = std::max(cone.halfAngle, std::fabs(a));
-    }
-    // The fan is drawn in turn order: all but a few edge points come sorted already.
-    for (size_t j = 1; j < rim.size(); ++j)
-        for (size_t k = j; k > 0 && rim[k] < rim[k - 1]; --k) std::swap(rim[k], rim[k - 1]);
-    cone.angles.resize(rim.size());
-    cone.dists.resize(rim.size());
-    for (size_t j = 0; j < rim.size(); ++j) {
-        cone.angles[j] = rim[j].first;
-        cone.dists[j] = rim[j].second;
     }
     return cone;
 }
+
+}  // namespace
+
+const Pilot::Sight::Cone::Rim& Pilot::Sight::Cone::byAngle() const {
+    Rim& r = *rim;
+    if (r.sorted) return r;
+    r.sorted = true;
+    std::vector<std::pair<float, float>> drawn;
+    drawn.reserve(r.offsets.size());
+    for (Vec2 d : r.offsets) {
+        float a = wrapPi(yawOf(d) - yaw);
+        drawn.push_back({a, len(d)});
+        r.halfAngle = std::max(r.halfAngle, std::fabs(a));
+    }
+    // The fan is drawn in turn order: all but a few edge points come sorted already.
+    for (size_t j = 1; j < drawn.size(); ++j)
+        for (size_t k = j; k > 0 && drawn[k] < drawn[k - 1]; --k) std::swap(drawn[k], drawn[k - 1]);
+    r.angles.resize(drawn.size());
+    r.dists.resize(drawn.size());
+    for (size_t j = 0; j < drawn.size(); ++j) {
+        r.angles[j] = drawn[j].first;
+        r.dists[j] = drawn[j].second;
+    }
+    return r;
+}
+
+namespace {
 
 // How far a straight run along `dir` from `from` goes before it enters a box, if it does
 // within `reach`.
@@ -788,7 +819,7 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
     float reach = 0, half = 0;
     for (const auto& c : t.cones) {
         reach = std::max(reach, c.radius);
-        half = std::max(half, c.halfAngle);
+        half = std::max(half, c.halfAngle());
     }
     auto spiral = [&](float side) {
         float lead = side * bearing, r = p.distance;

@@ -1,6 +1,7 @@
 #include "engine/scene/scene.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/scene/engine.h"
@@ -152,15 +153,27 @@ const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Com
     TypeMatches& m = matches_[type];
     if (m.structure == structure_) return m;
     m.found.clear();
+    // A scene holds a few dozen types among thousands of components: a small table in front of
+    // the map answers most of them without hashing.
+    struct Seen {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    Seen seen[64];
     for (auto& o : objects_)
         for (auto& c : o->components_) {
             Component* comp = c.get();
-            auto [it, fresh] = m.offsets.try_emplace(&typeid(*comp), kNoMatch);
-            if (fresh)
-                if (void* t = cast(comp))
-                    it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
-            if (it->second != kNoMatch)
-                m.found.push_back({comp, reinterpret_cast<char*>(comp) + it->second});
+            const std::type_info* type = &typeid(*comp);
+            Seen& slot = seen[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+            if (slot.type != type) {
+                auto [it, fresh] = m.offsets.try_emplace(type, kNoMatch);
+                if (fresh)
+                    if (void* t = cast(comp))
+                        it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
+                slot = {type, it->second};
+            }
+            if (slot.offset != kNoMatch)
+                m.found.push_back({comp, reinterpret_cast<char*>(comp) + slot.offset});
         }
     m.structure = structure_;
     return m;
