@@ -168,6 +168,12 @@ struct Pilot::Sight {
             std::vector<float> angles, dists;  // by angle relative to yaw, sorted
         };
         std::shared_ptr<Rim> rim;
+        // inSweep's turn for the enemy's velocity it was last worked out for.
+        mutable struct {
+            bool read = false;
+            Vec2 velocity;
+            float turn = 0;
+        } sweep;
         const Rim& byAngle() const;
         float halfAngle() const { return byAngle().halfAngle; }
     };
@@ -378,7 +384,14 @@ bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, 
     Vec2 d = p - (c.apex + e.velocity * t);
     float dist = len(d);
     if (dist > c.radius + margin) return false;
-    float turn = wrapPi(yawOf(e.velocity) - c.yaw);
+    // The turn toward where it runs is the same for every point weighed against this reading.
+    if (!c.sweep.read ||
+        !(c.sweep.velocity.x == e.velocity.x && c.sweep.velocity.y == e.velocity.y)) {
+        c.sweep.read = true;
+        c.sweep.velocity = e.velocity;
+        c.sweep.turn = wrapPi(yawOf(e.velocity) - c.yaw);
+    }
+    const float turn = c.sweep.turn;
     if (std::fabs(turn) < kSweepMin) return false;
     float swept = std::copysign(std::min(std::fabs(turn), kEnemyTurnRate * t), turn);
     // Angle from the swept arc [yaw, yaw + swept] to the bearing of p, either way round.

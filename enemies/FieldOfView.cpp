@@ -185,7 +185,7 @@ bool FieldOfView::coneRay(Vec3 foot, float yaw, Vec3 dir, RaycastHit* hit) {
     const Vec3 top = foot + Vec3(0, kSightHigh, 0);
     float best = low ? hit->distance : viewRadius;
     bool high = false;
-    for (const RaisedSector& s : raisedSectors_) {
+    for (const RaisedSector& s : drawing_ ? facingSectors_ : raisedSectors_) {
         if (s.nearDst >= best || std::fabs(deltaAngle(s.yaw, yaw)) > s.halfWidth) continue;
         const auto& p = *static_cast<const ParkourSightBlockers::Piece*>(s.piece);
         float dst = 0;
@@ -329,6 +329,12 @@ void FieldOfView::DrawFieldOfView() {
     // The placement holds still while the fan is built: read it once, not once per ray.
     drawOrigin_ = object().position();
     findRaisedSectors(drawOrigin_);
+    // A ray of the fan turns at most half the view angle from the middle (a degree spare for
+    // rounding): the pieces no ray can turn toward are left out of every ray's tests.
+    facingSectors_.clear();
+    for (const RaisedSector& s : raisedSectors_)
+        if (!(std::fabs(deltaAngle(s.yaw, yaw)) > viewAngle * 0.5f + s.halfWidth + 1.f))
+            facingSectors_.push_back(s);
     // Every ray of this rebuild (the fan, the edge probes, the raised-piece rays) stays within
     // the bounds of the cone's slice of its circle and between the two heights: one box query
     // finds what they can hit.

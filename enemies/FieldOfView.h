@@ -95,7 +95,8 @@ class FieldOfView : public Component {
         Vec3 topInBox;          // a box piece: the high ray's origin in the box's frame
     };
     std::vector<RaisedSector> raisedSectors_;
-    std::vector<Vec3> points_;  // reused by every rebuild
+    std::vector<RaisedSector> facingSectors_;  // those the rays of a rebuild may meet
+    std::vector<Vec3> points_;                 // reused by every rebuild
     // Everything the last rebuilt mesh came from (see DrawFieldOfView): while it stays the
     // same, so would the mesh.
     void describeInputs(std::vector<unsigned char>& out) const;
