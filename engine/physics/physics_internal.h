@@ -119,6 +119,7 @@ struct RayTester {
     bool triggers;
     ColliderRec* hit = nullptr;
     btVector3 normal{0, 0, 0};
+    bool wantNormal = true;  // false: the closest hit's normal is never worked out
 
     bool accepts(const ColliderRec& r) const {
         // The object's layer as it is now: code may have changed it since the last step.

@@ -213,6 +213,7 @@ bool RayFan::raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* hit, 
     const int sector = fromHub ? sectorOf(pseudoAngle(d.x, d.z)) : 0;
     if (fromHub ? m.sectorEmpty(sector) : m.candidates.empty()) return false;
     RayTester tester(from, toBt(d), length, layerMask, false);
+    tester.wantNormal = withNormal;
     btVector3 inv(0, 0, 0);
     for (int i = 0; i < 3; ++i)
         if (std::fabs(tester.dir[i]) >= 1e-12f) inv[i] = 1 / tester.dir[i];

@@ -167,7 +167,7 @@ inline void keepCloser(RayTester& t, ColliderRec& r, const btMatrix3x3& basis, c
     if (t.hit && h.t == t.best && t.hit->collider->serial() < r.collider->serial()) return;
     t.best = h.t;
     t.hit = &r;
-    t.normal = basis * h.normal;
+    if (t.wantNormal) t.normal = basis * h.normal;
 }
 
 }  // namespace
