@@ -572,8 +572,10 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
 
     // Shots fly free, unparented.
     std::map<const SceneObject*, Vec2> seenShots;
-    for (SceneObject* o : level.roots()) {
-        if (!o->activeInHierarchy() || o->dying() || o->name.find("Bullet") == std::string::npos)
+    for (const auto& root : level.objects()) {
+        SceneObject* o = root.get();
+        if (o->parent() || !o->activeInHierarchy() || o->dying() ||
+            o->name.find("Bullet") == std::string::npos)
             continue;
         Vec2 p = xz(o->position());
         Vec2 vel;

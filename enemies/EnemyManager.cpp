@@ -105,9 +105,11 @@ void EnemyManager::onFrame() {
             Color& c = skinnedMeshRenderer->material().color;
             c = lerp(c, kDeadGrey, clamp01(time().frameTime() * 2.5f));
         }
-        auto* rb = object().getComponent<Rigidbody>();
-        if (rb && object().position().y < -500 && rb->constraints != constraints::kFreezeAll)
-            rb->setConstraints(constraints::kFreezeAll);
+        // A body fallen far out of the level is held still; its body is looked up only then.
+        if (object().position().y < -500)
+            if (auto* rb = object().getComponent<Rigidbody>();
+                rb && rb->constraints != constraints::kFreezeAll)
+                rb->setConstraints(constraints::kFreezeAll);
         return;
     }
     if (!foundPlayerCanAttack && agent) setAnimBool("isRunning", agent->hasPath());

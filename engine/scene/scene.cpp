@@ -160,21 +160,27 @@ const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Com
         std::ptrdiff_t offset = 0;
     };
     Seen seen[64];
-    for (auto& o : objects_)
-        for (auto& c : o->components_) {
-            Component* comp = c.get();
-            const std::type_info* type = &typeid(*comp);
-            Seen& slot = seen[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
-            if (slot.type != type) {
-                auto [it, fresh] = m.offsets.try_emplace(type, kNoMatch);
-                if (fresh)
-                    if (void* t = cast(comp))
-                        it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
-                slot = {type, it->second};
-            }
-            if (slot.offset != kNoMatch)
-                m.found.push_back({comp, reinterpret_cast<char*>(comp) + slot.offset});
+    // Every component with its type, walked once per change of the structure for all the types
+    // asked after it, instead of each type reading every object and component again.
+    if (everyAt_ != structure_) {
+        every_.clear();
+        for (auto& o : objects_)
+            for (auto& c : o->components_) every_.push_back({c.get(), &typeid(*c)});
+        everyAt_ = structure_;
+    }
+    for (const Typed& e : every_) {
+        Component* comp = e.component;
+        Seen& slot = seen[(reinterpret_cast<uintptr_t>(e.type) >> 4) & 63];
+        if (slot.type != e.type) {
+            auto [it, fresh] = m.offsets.try_emplace(e.type, kNoMatch);
+            if (fresh)
+                if (void* t = cast(comp))
+                    it->second = static_cast<char*>(t) - reinterpret_cast<char*>(comp);
+            slot = {e.type, it->second};
         }
+        if (slot.offset != kNoMatch)
+            m.found.push_back({comp, reinterpret_cast<char*>(comp) + slot.offset});
+    }
     m.structure = structure_;
     return m;
 }

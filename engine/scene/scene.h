@@ -160,6 +160,12 @@ class Scene {
     bool watchedOverflow_ = false;
     uint64_t structure_ = 0;
     mutable std::unordered_map<std::type_index, TypeMatches> matches_;
+    struct Typed {
+        Component* component;
+        const std::type_info* type;
+    };
+    mutable std::vector<Typed> every_;  // every component in object order, for matches()
+    mutable uint64_t everyAt_ = ~uint64_t(0);
     int building_ = 0;
 };
 
