@@ -165,7 +165,10 @@ const Scene::TypeMatches& Scene::matches(std::type_index type, void* (*cast)(Com
     if (everyAt_ != structure_) {
         every_.clear();
         for (auto& o : objects_)
-            for (auto& c : o->components_) every_.push_back({c.get(), &typeid(*c)});
+            for (auto& c : o->components_) {
+                Component* comp = c.get();
+                every_.push_back({comp, &typeid(*comp)});
+            }
         everyAt_ = structure_;
     }
     for (const Typed& e : every_) {
