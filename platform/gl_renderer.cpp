@@ -1086,7 +1086,12 @@ Camera* GlRenderer::beginFrame(Engine& engine, int width, int height) {
     Color bg = camera ? camera->backgroundColor : kNoCameraBackground;
     glClearColor(bg.r, bg.g, bg.b, 1.f);
     glClearDepthf(1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearStencil(0);
+    // Nothing reads the stencil, but the target packs it with depth: clearing both lets the
+    // driver fill whole words (a software GL otherwise keeps the stencil bits word by word, and
+    // a tiled GPU need not load the old contents).
+    glStencilMask(0xff);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return camera;
 }
 
