@@ -107,6 +107,13 @@ constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
 constexpr float kSideStop = 0.45f, kSideWindow = 0.35f;
 constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
+// The widest margin any cone test uses (a calm cone drifting while the hero is carried), and
+// a little more against rounding.
+constexpr float kReachMargin =
+    std::max({kConeMarginAlerted, kConeMarginCalm + kMoveDrift*(kLookAhead[2] + kMoveSeconds),
+              kSpiralConeMargin});
+constexpr float kReachSlack = 0.05f;
+
 // Calm enemies: a roaming one turns its body (and cone) toward where it runs, at most
 // kEnemyTurnRate, so its cone sweeps from where it looks to where it goes. A level's start sets
 // every enemy off at once: the hero stands for kStartHold while those sweeps settle.
@@ -207,6 +214,24 @@ struct Pilot::Sight {
     // The walls within a probe's reach of the hero, gathered once: every heading's probe starts
     // at the same point, and the fan answers each exactly as the world would.
     RayFan* walls = nullptr;
+    // Per enemy: can any of its cones reach a point that a heading's look-ahead weighs, or one
+    // that a parkour carry passes? Worked out once a frame: every cone test first asks about
+    // reach, so the cones of the others would only answer no.
+    std::vector<char> nearAhead, nearCarry;
+    void findReach() {
+        nearAhead.assign(enemies.size(), 0);
+        nearCarry.assign(enemies.size(), 0);
+        for (size_t i = 0; i < enemies.size(); ++i) {
+            const Enemy& e = enemies[i];
+            float reach = kStandingOnApex;
+            for (const auto& c : e.cones) reach = std::max(reach, c.radius);
+            const float d = len(e.pos - hero), drift = len(e.velocity);
+            const float run = kHeroSpeed * kLookAhead[2];
+            nearAhead[i] = d <= run + reach + kReachMargin + drift * kLookAhead[2] + kReachSlack;
+            nearCarry[i] = d <= run + kMoveCarry + reach + kReachMargin +
+                                    drift * (kLookAhead[2] + kMoveSeconds) + kReachSlack;
+        }
+    }
 
     int floorOf(Vec2 p) const {
         for (size_t i = 0; i < floors.size(); ++i)
@@ -605,6 +630,7 @@ void Pilot::steer(Scene& level) {
         memory_->piecesRead = true;
     }
     s.pieces = memory_->pieces;
+    s.findReach();
     if (s.enemies.empty()) {
         letGo();
         return;
@@ -895,6 +921,7 @@ float Pilot::headingCost(const Sight& s, const Plan& p, Vec2 heading, float spee
         bool beyond = t > kickAt;
         Vec2 ahead = s.hero + v * std::min(t, kickAt), at = s.keptOn(s.hero, ahead);
         for (const auto& e : s.enemies) {
+            if (!s.nearAhead[size_t(&e - s.enemies.data())]) continue;
             if (&e == p.target && p.commit) continue;
             float margin = e.alerted ? kConeMarginAlerted : kConeMarginCalm;
             float weight = &e == p.target ? 1 - p.bold : 1;
@@ -959,6 +986,7 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
         Vec2 at = from + heading * (kMoveCarry * share);
         float t = ahead + kMoveSeconds * share;
         for (const auto& e : s.enemies) {
+            if (!s.nearCarry[size_t(&e - s.enemies.data())]) continue;
             float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalm + kMoveDrift * t;
             for (const auto& cone : e.cones) {
                 // A calm cone sweeps on toward where its enemy runs while the hero is carried.
