@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,7 @@ constexpr float kLookAhead[] = {0.15f, 0.35f, 0.6f};
 constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
 constexpr float kConeCost = 12, kConeFade = 2;
 constexpr float kStandingOnApex = 0.6f;
+constexpr float kRimRounding = 0.25f;  // many times any rounding of a drawn rim's reach
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
 // Watched two seconds out, a stream of shots is stepped out of early, before the hero is
 // pinned in front of it. A bold pilot counts only passes that would touch (hero and shot radii).
@@ -158,6 +160,8 @@ float wrapPi(float a) {
 }
 float yawOf(Vec2 v) { return std::atan2(v.x, v.y); }
 
+struct KeptCone;
+
 }  // namespace
 
 struct Pilot::Sight {
@@ -184,11 +188,23 @@ struct Pilot::Sight {
         const Rim& byAngle() const;
         float halfAngle() const { return byAngle().halfAngle; }
     };
+    // A cone in view: its apex (where its enemy stands) at once, its drawn fan read (and built,
+    // if the frame left that to its first reader) only when a test needs more than the apex.
+    // No rim point lies farther than `reach` from the apex: a point farther than that and its
+    // margin is outside the cone without the fan.
+    struct ConeView {
+        Vec2 apex;
+        float reach = 0;
+        FieldOfView* fov = nullptr;
+        KeptCone* kept = nullptr;
+        mutable const Cone* read = nullptr;
+        const Cone& cone() const;
+    };
     struct Enemy {
         const SceneObject* id = nullptr;
         Vec2 pos, forward, velocity;
         bool alerted = false;  // the "!" mark over it shows
-        std::vector<Cone> cones;
+        std::vector<ConeView> cones;
     };
     struct Shot {
         Vec2 pos, vel;
@@ -224,7 +240,7 @@ struct Pilot::Sight {
         for (size_t i = 0; i < enemies.size(); ++i) {
             const Enemy& e = enemies[i];
             float reach = kStandingOnApex;
-            for (const auto& c : e.cones) reach = std::max(reach, c.radius);
+            for (const auto& c : e.cones) reach = std::max(reach, c.reach);
             const float d = len(e.pos - hero), drift = len(e.velocity);
             const float run = kHeroSpeed * kLookAhead[2];
             nearAhead[i] = d <= run + reach + kReachMargin + drift * kLookAhead[2] + kReachSlack;
@@ -366,8 +382,12 @@ bool withinAngle(float off, float half, float margin, float dist) {  // off < wi
     return off < half + std::atan2(margin, dist);
 }
 
-// Is `p` inside the cone turned to `yaw`, with `margin` to spare.
-bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
+// Is `p` inside the cone turned to `yaw` (its own middle if none), with `margin` to spare.
+bool inConeAt(const Pilot::Sight::ConeView& v, const float* yawOrNull, Vec2 p, float margin) {
+    if (float dist = len(p - v.apex); dist >= kStandingOnApex && dist > v.reach + margin)
+        return false;
+    const Pilot::Sight::Cone& c = v.cone();
+    const float yaw = yawOrNull ? *yawOrNull : c.yaw;
     Vec2 d = p - c.apex;
     float dist = len(d);
     if (dist < kStandingOnApex) return true;
@@ -386,26 +406,31 @@ bool inConeAt(const Pilot::Sight::Cone& c, float yaw, Vec2 p, float margin) {
     return dist < rim + margin;
 }
 
-bool inCone(const Pilot::Sight::Cone& c, Vec2 p, float margin) {
-    return inConeAt(c, c.yaw, p, margin);
+bool inCone(const Pilot::Sight::ConeView& v, Vec2 p, float margin) {
+    return inConeAt(v, nullptr, p, margin);
 }
 
 // Is `to` inside an alerted enemy's cone `ahead` seconds on, turned after a hero running there
 // from `from`.
-bool inTurnedCone(const Pilot::Sight::Cone& c, Vec2 from, Vec2 to, float ahead, float margin) {
+bool inTurnedCone(const Pilot::Sight::ConeView& v, Vec2 from, Vec2 to, float ahead, float margin) {
     // Beyond its reach however it turns (inConeAt's own first test): no turn worked out.
+    if (float dist = len(to - v.apex); dist >= kStandingOnApex && dist > v.reach + margin)
+        return false;
+    const Pilot::Sight::Cone& c = v.cone();
     const float dist = len(to - c.apex);
     if (dist >= kStandingOnApex && dist > c.radius + margin) return false;
     Vec2 mid = unit(unit(from - c.apex) + unit(to - c.apex));
     float yaw = c.yaw + wrapPi(yawOf(mid) - c.yaw) * (1 - std::exp(-kAimCatchUp * ahead));
-    return inConeAt(c, yaw, to, margin);
+    return inConeAt(v, &yaw, to, margin);
 }
 
 // Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
 // it runs, the shorter way, while it moves on.
-bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::Cone& c, Vec2 p, float t,
+bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Vec2 p, float t,
              float margin) {
     if (len(e.velocity) < kMovingSpeed) return false;
+    if (len(p - (v.apex + e.velocity * t)) > v.reach + margin) return false;
+    const Pilot::Sight::Cone& c = v.cone();
     Vec2 d = p - (c.apex + e.velocity * t);
     float dist = len(d);
     if (dist > c.radius + margin) return false;
@@ -535,6 +560,19 @@ const Pilot::Sight::Cone& readKept(const SceneObject& e, const Mesh& mesh, KeptC
     return kept.cone;
 }
 
+}  // namespace
+
+const Pilot::Sight::Cone& Pilot::Sight::ConeView::cone() const {
+    if (!read) {
+        fov->refreshViewMesh();
+        read = &readKept(fov->object(), *fov->viewMesh, *kept);
+        assert(read->radius <= reach);
+    }
+    return *read;
+}
+
+namespace {
+
 // What the screen shows of the level this frame.
 // The trigger boxes of the parkour pieces in the ground plane.
 std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
@@ -576,7 +614,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
     std::map<const SceneObject*, Vec2> seenEnemies;
     for (FieldOfView* fov : level.findComponents<FieldOfView>()) {
         MeshRenderer* mr = fov->viewMeshFilter;
-        if (!mr || !mr->live() || !fov->viewMesh || fov->viewMesh->triangleCount() == 0) continue;
+        if (!mr || !mr->live() || !fov->viewMesh || !fov->fanHasTriangles()) continue;
         SceneObject& e = fov->object();
         auto [it, fresh] = byObject.try_emplace(&e, s.enemies.size());
         if (fresh) {
@@ -591,7 +629,10 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
                 en.alerted = em->PlayerFoundMark && em->PlayerFoundMark->activeInHierarchy();
             s.enemies.push_back(en);
         }
-        s.enemies[it->second].cones.push_back(readKept(e, *fov->viewMesh, kept[fov]));
+        // The rim is at most the sight radius from the apex, give or take the rounding of its
+        // trip into the enemy's frame and back.
+        s.enemies[it->second].cones.push_back(
+            {xz(e.position()), fov->viewRadius + kRimRounding, fov, &kept[fov]});
     }
     enemies = std::move(seenEnemies);
 
@@ -858,7 +899,8 @@ void Pilot::circleIn(const Sight& s, Plan& p) {
     // Where the hero stands round it, from its aim: positive clockwise (its right).
     float bearing = wrapPi(yawOf(s.hero - t.pos) - yawOf(t.forward));
     float reach = 0, half = 0;
-    for (const auto& c : t.cones) {
+    for (const auto& v : t.cones) {
+        const Sight::Cone& c = v.cone();
         reach = std::max(reach, c.radius);
         half = std::max(half, c.halfAngle());
     }

@@ -17,6 +17,7 @@
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
 #include "scenes/game_scenes.h"
@@ -45,7 +46,15 @@ void timeEach(benchmark::State& state, F&& f) {
 void frames(benchmark::State& state, PlayLevel& level) {
     state.counters["enemies"] = double(level.gm->allEnemies().size());
     state.counters["cones"] = double(level.scene().findComponents<FieldOfView>().size());
-    timeEach(state, [&] { level.engine->step(kFrame); });
+    // The cones' fans are built when read: each frame reads every one that shows, as a frame
+    // drawn on screen would.
+    auto cones = level.scene().findComponents<FieldOfView>();
+    timeEach(state, [&] {
+        level.engine->step(kFrame);
+        for (FieldOfView* c : cones)
+            if (c->live() && c->viewMeshFilter && c->viewMeshFilter->live())
+                c->viewMeshFilter->currentMesh();
+    });
 }
 
 static void BM_Level50Frame(benchmark::State& state) {

@@ -79,6 +79,35 @@ class ParkourSightBlockers : public SceneSystem {
     std::vector<Piece> pieces_;
 };
 
+// The cones whose fan this frame marked to be built when first read. Before a collider on
+// the cones' layers comes, goes or changes (a tree removed at the end of the frame), they are
+// built, from the world the frame left.
+class StaleFans : public SceneSystem {
+  public:
+    explicit StaleFans(Scene& scene) : SceneSystem(scene), physics_(scene.system<PhysicsWorld>()) {
+        watch_ = physics_.watchLayers(FieldOfView::kConeObstacleMask, [this] { buildAll(); });
+    }
+    ~StaleFans() override { physics_.unwatchLayers(watch_); }
+    // A new frame: the marks of the last one were either read or are marked again.
+    void inputUpdate() override {
+        fans_.clear();
+        ++frame_;
+    }
+    uint64_t frame() const { return frame_; }
+    void add(FieldOfView& f) { fans_.emplace_back(&f); }
+
+  private:
+    void buildAll() {
+        for (size_t i = 0; i < fans_.size(); ++i)
+            if (FieldOfView* f = fans_[i].get()) f->refreshViewMesh();
+        fans_.clear();
+    }
+    PhysicsWorld& physics_;
+    int watch_ = 0;
+    uint64_t frame_ = 1;
+    std::vector<Ref<FieldOfView>> fans_;
+};
+
 // The box frame of a piece, where rayBox takes its origin.
 Vec3 inBox(const ParkourSightBlockers::Piece& p, Vec3 point) {
     return p.toLocal * (point - p.centre);
@@ -124,7 +153,12 @@ void FieldOfView::onActivate() {
 void FieldOfView::onFirstFrame() {
     viewMesh = std::make_shared<Mesh>();
     viewMesh->name = "View Mesh";
-    if (KR_WIRED(viewMeshFilter)) viewMeshFilter->mesh = viewMesh;
+    if (KR_WIRED(viewMeshFilter)) {
+        viewMeshFilter->mesh = viewMesh;
+        viewMeshFilter->refresh = [self = Ref<FieldOfView>(this)] {
+            if (FieldOfView* f = self.get()) f->refreshViewMesh();
+        };
+    }
     if (auto* gm = scene().mainCameraComponent<GameManager>()) playerTrans = gm->Player;
 }
 
@@ -246,7 +280,35 @@ void FieldOfView::afterFrame() {
     // Nobody sees a hidden cone: its fan waits until the frame it shows again. Sight itself
     // (the physics-step check and the periodic search) does not use the fan.
     if (KR_WIRED(viewMeshFilter) && !viewMeshFilter->object().activeInHierarchy()) return;
-    DrawFieldOfView();
+    if (!buildWhenRead || !viewMesh) {
+        DrawFieldOfView();
+        return;
+    }
+    // Headless, only the cones near the hero are read. Nothing after this hook moves the enemy
+    // or what its rays can meet, and a collider that comes or goes on those layers has the fan
+    // built first (StaleFans): built when read, it is what a rebuild here would give. The
+    // placements go into the physics world here all the same, as the rebuild's gathering did,
+    // so the world's steps see the same order of updates.
+    scene().system<PhysicsWorld>().syncPlacements();
+    stale_ = true;
+    StaleFans& fans = scene().system<StaleFans>();
+    if (listedIn_ != fans.frame()) {
+        listedIn_ = fans.frame();
+        fans.add(*this);
+    }
+}
+
+void FieldOfView::refreshViewMesh() {
+    // An enemy being torn down is read by nobody.
+    if (stale_ && !object().dying()) DrawFieldOfView();
+    stale_ = false;
+}
+
+bool FieldOfView::fanHasTriangles() const {
+    if (!viewMesh) return false;
+    // A rebuild draws a ray for each step and one more, a triangle between each two.
+    if (stale_) return int(std::nearbyint(viewAngle * meshResolution)) >= 1;
+    return viewMesh->triangleCount() > 0;
 }
 
 Vec3 FieldOfView::DirFromAngle(float angleInDegree, bool angleIsGlobal) const {
@@ -317,6 +379,7 @@ void FieldOfView::describeInputs(std::vector<unsigned char>& out) const {
 
 void FieldOfView::DrawFieldOfView() {
     if (!viewMesh) return;
+    stale_ = false;
     int stepCount = int(std::nearbyint(viewAngle * meshResolution));
     float stepAngle = viewAngle / float(stepCount);
     std::vector<Vec3>& points = points_;

@@ -58,6 +58,15 @@ class FieldOfView : public Component {
     MeshRenderer* viewMeshFilter = nullptr;
     std::shared_ptr<Mesh> viewMesh;
 
+    // Off: the fan is rebuilt in every frame's hook as it used to be, to compare. On, the hook
+    // only marks it and it is built when first read (refreshViewMesh), from the same world.
+    bool buildWhenRead = true;
+
+    // The fan as the frame left it: built now if the frame marked it and nobody read it since.
+    void refreshViewMesh();
+    // Whether that fan has triangles, without building it.
+    bool fanHasTriangles() const;
+
     Routine FindTargetWithDelay(float delay);
     void FindVisibleTargets();
     void DrawFieldOfView();
@@ -85,6 +94,8 @@ class FieldOfView : public Component {
     void findRaisedSectors(Vec3 foot);
 
     mutable CachedComponent<EnemyManager> enemy_;  // asked every physics step
+    bool stale_ = false;                           // marked by a frame since the last build
+    uint64_t listedIn_ = 0;  // the frame of the scene's stale list it is on (see afterFrame)
     Vec3 drawOrigin_;
     bool drawing_ = false;
     std::unique_ptr<RayFan> fan_;

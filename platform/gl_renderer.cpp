@@ -535,7 +535,7 @@ void GlRenderer::collect(Scene& scene, Frame& f) {
         switch (rc->renderKind()) {
             case RenderKind::Mesh: {
                 auto* mr = static_cast<MeshRenderer*>(rc);
-                if (!mr->mesh || !mr->sharedMaterial) break;
+                if (!mr->currentMesh() || !mr->sharedMaterial) break;
                 if (mr->opacity <= 0.f) break;
                 const bool translucent = mr->sharedMaterial->translucent() || mr->opacity < 1.f;
                 // Characters' shadows fall whether or not they are in view.

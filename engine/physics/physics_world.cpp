@@ -97,6 +97,23 @@ struct PhysicsWorld::Impl {
     std::unordered_set<PairKey, PairKeyHash> ignored;
     std::unordered_map<PairKey, PairState, PairKeyHash> pairs;
     std::vector<Event> queue;
+    struct Watch {
+        int id;
+        uint32_t mask;
+        std::function<void()> beforeChange;
+    };
+    std::vector<Watch> watches;
+    int nextWatch = 0;
+    // Tells the watchers of any of `layers` that colliders there are about to change.
+    void beforeChange(uint32_t layers) {
+        for (size_t i = 0; i < watches.size(); ++i)
+            if (watches[i].mask & layers) watches[i].beforeChange();
+    }
+    static uint32_t layersOf(const std::vector<ColliderRec*>& recs) {
+        uint32_t layers = 0;
+        for (const ColliderRec* r : recs) layers |= layerBit(r->object->layer);
+        return layers;
+    }
     bool flushing = false;
     uint32_t generation = 0;
     // gather's place of each pair in this step's list, kept between steps for its buckets.
@@ -853,6 +870,7 @@ size_t PhysicsWorld::contactPairCount() const { return impl_->pairs.size(); }
 void PhysicsWorld::addCollider(Collider& c) {
     Impl& m = *impl_;
     if (m.colliders.count(&c)) return;
+    m.beforeChange(layerBit(c.object().layer));
     auto rec = std::make_unique<ColliderRec>();
     rec->collider = &c;
     rec->ref = &c;
@@ -876,6 +894,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     auto it = m.colliders.find(&c);
     if (it == m.colliders.end()) return;
     ColliderRec& r = *it->second;
+    m.beforeChange(layerBit(r.object->layer));
     m.endPairsOf(c.serial());
     m.detach(r);
     m.colliderList.erase(m.colliderList.begin() + std::ptrdiff_t(r.listIndex));
@@ -891,7 +910,9 @@ void PhysicsWorld::removeCollider(Collider& c) {
 
 void PhysicsWorld::colliderChanged(Collider& c) {
     auto it = impl_->colliders.find(&c);
-    if (it != impl_->colliders.end()) impl_->reattach(*it->second);
+    if (it == impl_->colliders.end()) return;
+    impl_->beforeChange(layerBit(it->second->object->layer));
+    impl_->reattach(*it->second);
 }
 
 void PhysicsWorld::forgetCollider(Collider& c) {
@@ -913,6 +934,12 @@ Rigidbody* PhysicsWorld::bodyOf(const Collider& c) const {
 void PhysicsWorld::addBody(Rigidbody& rb) {
     Impl& m = *impl_;
     if (m.bodies.count(&rb)) return;
+    if (!m.watches.empty()) {
+        uint32_t below = 0;
+        for (auto* c : rb.object().getComponentsInChildren<Collider>(true))
+            if (m.colliders.count(c)) below |= layerBit(c->object().layer);
+        m.beforeChange(below);
+    }
     auto rec = std::make_unique<BodyRec>();
     rec->rb = &rb;
     rec->object = &rb.object();
@@ -940,6 +967,7 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
     auto it = m.bodies.find(&rb);
     if (it == m.bodies.end()) return;
     BodyRec& b = *it->second;
+    m.beforeChange(Impl::layersOf(b.solids) | Impl::layersOf(b.triggers));
     // The object already holds the body's last pose, so the colliders stay where they are.
     if (b.body) m.world.removeRigidBody(b.body.get());
     std::vector<ColliderRec*> moved = b.solids;
@@ -962,7 +990,22 @@ void PhysicsWorld::removeBody(Rigidbody& rb) {
 
 void PhysicsWorld::bodyChanged(Rigidbody& rb) {
     auto it = impl_->bodies.find(&rb);
-    if (it != impl_->bodies.end()) impl_->rebuildBody(*it->second);
+    if (it == impl_->bodies.end()) return;
+    BodyRec& b = *it->second;
+    impl_->beforeChange(Impl::layersOf(b.solids) | Impl::layersOf(b.triggers));
+    impl_->rebuildBody(b);
+}
+
+int PhysicsWorld::watchLayers(uint32_t layerMask, std::function<void()> beforeChange) {
+    const int id = ++impl_->nextWatch;
+    impl_->watches.push_back({id, layerMask, std::move(beforeChange)});
+    return id;
+}
+
+void PhysicsWorld::unwatchLayers(int id) {
+    auto& w = impl_->watches;
+    w.erase(std::remove_if(w.begin(), w.end(), [id](const Impl::Watch& x) { return x.id == id; }),
+            w.end());
 }
 
 void PhysicsWorld::syncPlacements() { impl_->sync(); }

@@ -2,6 +2,7 @@
 // The scene's physics world on Bullet: colliders and bodies register with it, it runs one Bullet
 // step per engine physics step, writes dynamic bodies back to their objects and reports contacts.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/math.h"
@@ -44,6 +45,13 @@ class PhysicsWorld : public SceneSystem {
     void setKeepSettledPairs(bool keep);
     /// Narrowphase runs skipped so since the world was made.
     uint64_t keptPairCount() const;
+
+    /// Calls `beforeChange` before a collider on `layerMask` comes into the world or leaves it,
+    /// or changes its shape or body, while the world still answers as it did: work put off
+    /// that must see the world as it stood (a fan built when first read) is done then. The id
+    /// returned ends the calls.
+    int watchLayers(uint32_t layerMask, std::function<void()> beforeChange);
+    void unwatchLayers(int id);
 
     size_t colliderCount() const;
     size_t bodyCount() const;

@@ -1,5 +1,6 @@
 #pragma once
 // Draws a mesh with a material at its object's placement.
+#include <functional>
 #include <memory>
 
 #include "engine/render/material.h"
@@ -22,6 +23,14 @@ class MeshRenderer : public RenderComponent {
     // A flat mark lying on the ground (the view cone's fan): lit as a surface facing straight
     // up, with no character shadows on it, which lets the renderer draw it the cheap way.
     bool flatOnGround = false;
+    // Set by an owner that builds `mesh` only when somebody looks (the view cone's fan): it
+    // brings the mesh up to date. The renderer calls it before it reads the mesh, and so does
+    // every other reader (currentMesh).
+    std::function<void()> refresh;
+    const std::shared_ptr<Mesh>& currentMesh() {
+        if (refresh) refresh();
+        return mesh;
+    }
 
     // This renderer's own copy of its material, made on the first call; later changes to the
     // shared material no longer show here.

@@ -48,6 +48,10 @@ Watcher addWatcher(Scene& s, bool sees = true, float resolution = 0.2f) {
     return w;
 }
 
+// The cone's fan as a reader gets it (the renderer, the built-in player): the frame's hook
+// leaves it to be built when first read.
+const Mesh& fan(FieldOfView& fov) { return *fov.viewMeshFilter->currentMesh(); }
+
 struct SightCase {
     Vec3 heroFeet;
     bool seen;
@@ -134,7 +138,7 @@ TEST(FieldOfView, ParkourPiecesBarriersAndTreesClipTheFlatConeAndHideTheHero) {
         EXPECT_TRUE(ahead.hit) << b.name;
         EXPECT_LT(ahead.dst, 2.f) << b.name;
         EXPECT_EQ(ahead.point.y, 0.f) << b.name;
-        const Mesh& m = *e.fov->viewMesh;
+        const Mesh& m = fan(*e.fov);
         ASSERT_GE(m.vertices.size(), 3u) << b.name;
         float nearest = 1e9f;
         for (size_t j = 1; j < m.vertices.size(); ++j) {
@@ -153,7 +157,7 @@ TEST(FieldOfView, WithoutTheSwitchTheConeIsDrawnButSeesNothing) {
     w.step(30);
     EXPECT_FALSE(e.enemy->foundPlayerCanAttack);
     ASSERT_TRUE(e.fov->viewMesh);
-    EXPECT_GT(e.fov->viewMesh->triangleCount(), 0u);
+    EXPECT_GT(fan(*e.fov).triangleCount(), 0u);
 }
 
 TEST(FieldOfView, PeriodicSearchMakesAnEnemyInPlainViewAngry) {
@@ -220,7 +224,7 @@ TEST(FieldOfView, OpenConeHasStepCountPlusTwoVerticesAndStepCountTriangles) {
     PlayWorld w([&](Scene& s, PlayWorld&) { e = addWatcher(s, true, 0.2f); }, hero);
     w.step(2);
     const int steps = 18;  // 90 x 0.2
-    const Mesh& m = *e.fov->viewMesh;
+    const Mesh& m = fan(*e.fov);
     EXPECT_EQ(m.name, "View Mesh");
     ASSERT_EQ(m.vertices.size(), size_t(steps + 2));
     EXPECT_EQ(m.triangleCount(), size_t(steps));
@@ -246,7 +250,7 @@ TEST(FieldOfView, AnObstacleAddsBisectedEdgePointsToTheFan) {
         },
         hero);
     w.step(2);
-    const Mesh& m = *e.fov->viewMesh;
+    const Mesh& m = fan(*e.fov);
     // Miss -> hit adds pointB only, hit -> miss adds pointA and pointB.
     EXPECT_EQ(m.vertices.size(), size_t(18 + 2 + 3));
     EXPECT_EQ(m.triangleCount(), m.vertices.size() - 2);
@@ -268,7 +272,7 @@ TEST(FieldOfView, ZeroBisectionsAddNoEdgePoints) {
         },
         hero);
     w.step(2);
-    EXPECT_EQ(e.fov->viewMesh->vertices.size(), size_t(18 + 2));
+    EXPECT_EQ(fan(*e.fov).vertices.size(), size_t(18 + 2));
 }
 
 TEST(FieldOfView, FindEdgeAgainstAMissedFirstRayMovesOnlyTheFarBound) {
@@ -312,15 +316,15 @@ TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
     PlayWorld& w = f.w;
     w.step(2);
     SceneObject& view = e.fov->viewMeshFilter->object();
-    const std::vector<Vec3> open = e.fov->viewMesh->vertices;
+    const std::vector<Vec3> open = fan(*e.fov).vertices;
     view.setActive(false);
     w.step(1);  // the last rebuild may come from this frame's start
-    const uint64_t version = e.fov->viewMesh->version;
+    const uint64_t version = fan(*e.fov).version;
     wall->setPosition({0, 1, 3});
     w.hero->setPosition({0, 0, 4});
     w.step(10);
-    EXPECT_EQ(e.fov->viewMesh->version, version) << "rebuilt while hidden";
-    EXPECT_EQ(e.fov->viewMesh->vertices, open);
+    EXPECT_EQ(fan(*e.fov).version, version) << "rebuilt while hidden";
+    EXPECT_EQ(fan(*e.fov).vertices, open);
     // Sight does not wait for the cone: the wall hides the hero, and without it he is seen.
     EXPECT_FALSE(e.enemy->foundPlayerCanAttack);
     wall->setPosition({0, 1, 30});
@@ -331,17 +335,42 @@ TEST(FieldOfView, HiddenConeIsNotRebuiltButSightRunsAndItShowsCurrent) {
     wall->setPosition({0, 1, 3});
     view.setActive(true);
     w.step(1);
-    const std::vector<Vec3> shown = e.fov->viewMesh->vertices;
+    const std::vector<Vec3> shown = fan(*e.fov).vertices;
     float farthest = 0;
     for (size_t j = 1; j < shown.size(); ++j) farthest = std::max(farthest, shown[j].z);
     EXPECT_LT(farthest, 3.f);
     e.fov->DrawFieldOfView();
-    EXPECT_EQ(e.fov->viewMesh->vertices, shown);
+    EXPECT_EQ(fan(*e.fov).vertices, shown);
+}
+
+// Headless play reads only the cones near the hero: a frame marks the fan of a cone that shows,
+// and it is built when somebody reads it, from the world as it is then.
+TEST(FieldOfView, AFanIsBuiltOnlyWhenRead) {
+    WalledWatcher f(false, 1.f);
+    Watcher& e = f.e;
+    PlayWorld& w = f.w;
+    w.step(2);
+    const std::vector<Vec3> open = fan(*e.fov).vertices;
+    const uint64_t version = e.fov->viewMesh->version;
+    ASSERT_TRUE(e.fov->fanHasTriangles());
+    f.wall->setPosition({0, 1, 3});
+    w.step(5);
+    EXPECT_EQ(e.fov->viewMesh->version, version) << "built with nobody reading";
+    EXPECT_EQ(e.fov->viewMesh->vertices, open);
+    EXPECT_TRUE(e.fov->fanHasTriangles());
+    const std::vector<Vec3> read = fan(*e.fov).vertices;
+    EXPECT_NE(e.fov->viewMesh->version, version);
+    float farthest = 0;
+    for (size_t j = 1; j < read.size(); ++j) farthest = std::max(farthest, read[j].z);
+    EXPECT_LT(farthest, 3.f);
+    // Read again in the same frame: nothing to build.
+    const uint64_t built = e.fov->viewMesh->version;
+    EXPECT_EQ(fan(*e.fov).version, built);
 }
 
 // Whether every ray of the cone, cast on its own through the world, has its point in the mesh.
 bool holdsTheRimPoints(FieldOfView& fov) {
-    const Mesh& mesh = *fov.viewMesh;
+    const Mesh& mesh = fan(fov);
     const Mat4 toWorld = fov.object().localToWorldMatrix();
     const int stepCount = int(std::nearbyint(fov.viewAngle * fov.meshResolution));
     const float yaw = fov.object().eulerAngles().y;
@@ -402,13 +431,13 @@ TEST(FieldOfView, ConeMeshIsKeptOnlyWhileNothingItDependsOnChanged) {
         {"the same again", [] {}, true},
     };
     for (const Change& c : changes) {
-        const std::vector<Vec3> before = e.fov->viewMesh->vertices;
-        const uint64_t version = e.fov->viewMesh->version;
+        const std::vector<Vec3> before = fan(*e.fov).vertices;
+        const uint64_t version = fan(*e.fov).version;
         c.run();
         w.step(1);
-        EXPECT_EQ(e.fov->viewMesh->version == version, c.kept) << c.what;
+        EXPECT_EQ(fan(*e.fov).version == version, c.kept) << c.what;
         if (c.kept) {
-            EXPECT_EQ(e.fov->viewMesh->vertices, before) << c.what;
+            EXPECT_EQ(fan(*e.fov).vertices, before) << c.what;
         }
         EXPECT_TRUE(holdsTheRimPoints(*e.fov)) << c.what;
     }

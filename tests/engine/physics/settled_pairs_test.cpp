@@ -18,6 +18,7 @@
 #include "scenes/game_scenes.h"
 #include "scenes/level_scene.h"
 #include "services/settings_store.h"
+#include "tests/level/level_engine.h"
 
 namespace kr::test {
 namespace {
@@ -61,14 +62,7 @@ struct LevelRun {
     std::unordered_set<SceneObject*> logged;
 
     LevelRun(int level, bool keep) {
-        store.setInt(keys::Level, level);
-        store.setInt(keys::NeedToShowGDPR, 1);
-        Services s;
-        s.settings = &store;
-        s.random = &random;
-        engine = std::make_unique<Engine>(s);
-        registerScenes(*engine);
-        engine->openScene(kLevelScene);
+        engine = openLevel(store, random, level);
         physics().setKeepSettledPairs(keep);
     }
     Scene& scene() { return engine->activeScene(); }
