@@ -109,6 +109,28 @@ constexpr float kEdgeBand = 0.7f, kEdgeCost = 6;
 constexpr float kSideStop = 0.45f, kSideWindow = 0.35f;
 constexpr float kWallProbe = 1.0f, kWallNear = 0.6f, kWallCost = 5, kWallProbeHeight = 0.4f;
 
+// Plans seconds long: a first leg along a heading (or standing) for one of kLegSeconds or to
+// the horizon, then on toward the goal, rolled forward in kPlanStep steps on what is seen. Each
+// step in a cone or a shot's way costs, less the later it comes; what is left of the way at the
+// horizon costs kPlanWay a unit. A plan weighs kPlanWeight against the heading's own costs: it
+// sees further but guesses more.
+constexpr float kPlanHorizon = 2.4f, kPlanStep = 0.2f;
+constexpr float kLegSeconds[] = {0.4f, 0.8f, 1.2f};
+constexpr float kPlanCone = 6, kPlanShot = 10, kPlanBlast = 6, kPlanFade = 1;
+constexpr float kPlanWay = 0.5f, kPlanWeight = 0.5f;
+// A roaming enemy walks to a new point on its floor every few seconds, never near the rims: its
+// walk is carried on at most kTrustSeconds, within where it roams, and its cone's margin grows by
+// kPlanDrift a second.
+constexpr float kTrustSeconds = 1.0f, kPlanDrift = 0.5f;
+constexpr float kRoamHalfX = kFloorHalfX - 0.9f, kRoamHalfZ = kFloorHalfZ - 0.9f;
+// An alerted enemy's aim, turned after the rolled-out hero: the margin round it.
+constexpr float kPlanAimMargin = 0.4f, kPlanAimDrift = 0.2f;
+// A rolled-out hero this near the target kicks it. What comes after is left to the next plans:
+// weighing it makes every kick look worse than waiting.
+constexpr float kPlanKill = 0.8f;
+constexpr float kPlanMargin = std::max(kConeMarginCalm + kPlanDrift * kPlanHorizon,
+                                       kPlanAimMargin + kPlanAimDrift * kPlanHorizon);
+
 // The widest margin any cone test uses (a calm cone drifting while the hero is carried), and
 // a little more against rounding.
 constexpr float kReachMargin =
@@ -233,10 +255,11 @@ struct Pilot::Sight {
     // Per enemy: can any of its cones reach a point that a heading's look-ahead weighs, or one
     // that a parkour carry passes? Worked out once a frame: every cone test first asks about
     // reach, so the cones of the others would only answer no.
-    std::vector<char> nearAhead, nearCarry;
+    std::vector<char> nearAhead, nearCarry, nearPlan;
     void findReach() {
         nearAhead.assign(enemies.size(), 0);
         nearCarry.assign(enemies.size(), 0);
+        nearPlan.assign(enemies.size(), 0);
         for (size_t i = 0; i < enemies.size(); ++i) {
             const Enemy& e = enemies[i];
             float reach = kStandingOnApex;
@@ -246,6 +269,8 @@ struct Pilot::Sight {
             nearAhead[i] = d <= run + reach + kReachMargin + drift * kLookAhead[2] + kReachSlack;
             nearCarry[i] = d <= run + kMoveCarry + reach + kReachMargin +
                                     drift * (kLookAhead[2] + kMoveSeconds) + kReachSlack;
+            nearPlan[i] = d <= kHeroSpeed * kPlanHorizon + reach + kPlanMargin +
+                                   drift * kTrustSeconds + kReachSlack;
         }
     }
 
@@ -425,13 +450,13 @@ bool inTurnedCone(const Pilot::Sight::ConeView& v, Vec2 from, Vec2 to, float ahe
 }
 
 // Is `p` inside where a calm enemy's cone sweeps within `t` seconds: its body turns toward where
-// it runs, the shorter way, while it moves on.
-bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Vec2 p, float t,
-             float margin) {
+// it runs, the shorter way, while it moves on by `shift`.
+bool inSweepBy(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Vec2 p, Vec2 shift,
+               float t, float margin) {
     if (len(e.velocity) < kMovingSpeed) return false;
-    if (len(p - (v.apex + e.velocity * t)) > v.reach + margin) return false;
+    if (len(p - (v.apex + shift)) > v.reach + margin) return false;
     const Pilot::Sight::Cone& c = v.cone();
-    Vec2 d = p - (c.apex + e.velocity * t);
+    Vec2 d = p - (c.apex + shift);
     float dist = len(d);
     if (dist > c.radius + margin) return false;
     // The turn toward where it runs is the same for every point weighed against this reading.
@@ -450,6 +475,10 @@ bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Vec2
     float off = rel < lo ? lo - rel : rel > hi ? rel - hi : 0.f;
     off = std::min(off, 2 * kPi - (hi - lo) - off);
     return withinAngle(off, c.halfAngle(), margin, std::max(dist, 0.1f));
+}
+bool inSweep(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Vec2 p, float t,
+             float margin) {
+    return inSweepBy(e, v, p, e.velocity * t, t, margin);
 }
 
 // A cone as its drawn fan shows it: apex, middle yaw, half angle and rim.
@@ -750,16 +779,17 @@ Vec2 Pilot::choose(const Sight& s, bool& stop) {
 namespace {
 
 // The way to a point: through a point of each shared edge along the chain.
-Vec2 wayTo(const Pilot::Sight& s, int heroFloor, Vec2 target, int crossing, float& pathLength) {
+Vec2 wayTo(const Pilot::Sight& s, int heroFloor, Vec2 from, Vec2 target, int crossing,
+           float& pathLength) {
     int tf = s.floorOf(target);
-    pathLength = len(target - s.hero);
+    pathLength = len(target - from);
     if (heroFloor < 0 || tf < 0 || tf == heroFloor) return target;
     int step = tf > heroFloor ? 1 : -1;
     Vec2 a = s.floors[size_t(heroFloor)], b = s.floors[size_t(heroFloor + step)];
     constexpr int kShiftCount = int(sizeof kCrossShifts / sizeof kCrossShifts[0]);
     Vec2 across = unit(b - a), along{-across.y, across.x};
     Vec2 edge = (a + b) * 0.5f + along * kCrossShifts[crossing % kShiftCount];
-    pathLength = len(edge - s.hero) + float(std::abs(tf - heroFloor)) * kFloorHop;
+    pathLength = len(edge - from) + float(std::abs(tf - heroFloor)) * kFloorHop;
     return edge + across * kCrossThrough;
 }
 
@@ -770,7 +800,7 @@ void Pilot::pickTarget(const Sight& s, Plan& p) const {
     float best = 1e9f;
     for (const auto& e : s.enemies) {
         float path = 0;
-        Vec2 way = wayTo(s, p.heroFloor, e.pos, crossing_, path);
+        Vec2 way = wayTo(s, p.heroFloor, s.hero, e.pos, crossing_, path);
         float facing = dot2(e.forward, unit(s.hero - e.pos));  // 1: looking at the hero
         float score =
             path + (facing > kFacingDot ? kFacingScore : 0) + (e.alerted ? kAlertedScore : 0);
@@ -1044,6 +1074,30 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
     return cost + passCost(s, from, heading, ahead);
 }
 
+namespace {
+
+// Where an enemy is seen to be going `t` seconds on: its walk carried on a while, within the
+// ground it roams.
+Vec2 enemyAt(const Pilot::Sight& s, const Pilot::Sight::Enemy& e, float t) {
+    Vec2 at = e.pos + e.velocity * std::min(t, kTrustSeconds);
+    int f = s.floorOf(e.pos);
+    if (f < 0) return at;
+    Vec2 c = s.floors[size_t(f)];
+    at.x = clamp(at.x, std::min(e.pos.x, c.x - kRoamHalfX), std::max(e.pos.x, c.x + kRoamHalfX));
+    at.y = clamp(at.y, std::min(e.pos.y, c.y - kRoamHalfZ), std::max(e.pos.y, c.y + kRoamHalfZ));
+    return at;
+}
+
+// Nearest the origin of the straight path from a to b.
+float closestToOrigin(Vec2 a, Vec2 b) {
+    Vec2 d = b - a;
+    float d2 = dot2(d, d);
+    float u = d2 > 1e-9f ? clamp(-dot2(a, d) / d2, 0.f, 1.f) : 0.f;
+    return len(a + d * u);
+}
+
+}  // namespace
+
 // Headings around the wanted one, and standing still, by their cost.
 Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
     stop = false;
@@ -1055,23 +1109,224 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
     bool underFire = false;
     for (const auto& b : s.bullets) underFire = underFire || len(b.pos - s.hero) < kUnderFire;
     float keep = underFire && ranLast_ ? kKeepDodge : 0;
-    for (int k = 0; k <= kHeadingSteps; ++k) {
-        float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
-        Vec2 c = rotate(p.want, deg);
-        float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
-                     keep * (1 - dot2(c, lastRun_)) * 0.5f;
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = c;
-        }
-    }
     if (p.hold) {
+        for (int k = 0; k <= kHeadingSteps; ++k) {
+            float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
+            Vec2 c = rotate(p.want, deg);
+            float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
+                         keep * (1 - dot2(c, lastRun_)) * 0.5f;
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = c;
+            }
+        }
         stop = headingCost(s, p, p.want, 0) <= bestCost;
         return best;
     }
-    if (runSeconds_ > 0 || p.bold > 0) return best;
-    float standCost = headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth;
-    if (standCost < bestCost) stop = true;
+    // The headings' own costs first, then their plans cheapest first: no plan can cost less than
+    // `least` (the way left after running straight at the goal), so the rest can be skipped.
+    struct Option {
+        Vec2 heading;
+        float speed, cost;
+    };
+    std::array<Option, kHeadingSteps + 2> options;
+    size_t count = 0;
+    for (int k = 0; k <= kHeadingSteps; ++k) {
+        float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
+        Vec2 c = rotate(p.want, deg);
+        options[count++] = {c, kHeroSpeed,
+                            headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
+                                keep * (1 - dot2(c, lastRun_)) * 0.5f};
+    }
+    const bool mayStand = runSeconds_ <= 0 && p.bold <= 0;
+    if (mayStand)
+        options[count++] = {
+            p.want, 0, headingCost(s, p, p.want, 0) + kStandCost + waitSeconds_ * kStandGrowth};
+    std::stable_sort(options.begin(), options.begin() + long(count),
+                     [](const Option& a, const Option& b) { return a.cost < b.cost; });
+    float way = 0;
+    if (!p.spiral) wayTo(s, p.heroFloor, s.hero, p.target->pos, crossing_, way);
+    // Where each enemy is at each step of a plan, the same for every plan.
+    const size_t steps = size_t(kPlanHorizon / kPlanStep + 0.5f) + 1;
+    ahead_.resize((steps + 1) * s.enemies.size());
+    for (size_t k = 0; k <= steps; ++k)
+        for (size_t i = 0; i < s.enemies.size(); ++i)
+            ahead_[k * s.enemies.size() + i] = enemyAt(s, s.enemies[i], float(k) * kPlanStep);
+    const float least = kPlanWeight * kPlanWay * std::max(0.f, way - kHeroSpeed * kPlanHorizon);
+    bool standBest = false;
+    for (size_t i = 0; i < count; ++i) {
+        const Option& o = options[i];
+        if (o.cost + least >= bestCost) break;
+        float cost = o.cost + kPlanWeight * planCost(s, p, o.heading, o.speed,
+                                                     (bestCost - o.cost) / kPlanWeight);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = o.heading;
+            standBest = o.speed <= 0;
+        }
+    }
+    if (standBest) {
+        stop = true;
+        // The run to come, if the wait is cut short.
+        float runBest = 1e9f;
+        for (size_t i = 0; i < count; ++i)
+            if (options[i].speed > 0 && options[i].cost < runBest) {
+                runBest = options[i].cost;
+                best = options[i].heading;
+            }
+    }
+    return best;
+}
+
+struct Pilot::Roll {
+    Vec2 pos;
+    float carryLeft = 0;  // seconds of a parkour move still to go
+    Vec2 carryDir;
+    int piece = -1;       // the piece the last move started in
+    float killedAt = -1;  // when the target fell, if it did
+    float cost = 0;
+    // Per alerted enemy (by index; a level has a few on each of at most 8 floors): the yaw its
+    // aim has turned to.
+    std::array<float, 32> aim{};
+};
+
+// Where the rolled-out hero heads from `pos`: the next crossing, the target's flank, or the
+// target itself, as the approach would choose there.
+Vec2 Pilot::rollGoal(const Sight& s, const Plan& p, Vec2 pos, float t) const {
+    const Sight::Enemy& e = *p.target;
+    const size_t n = s.enemies.size(), k = size_t(t / kPlanStep + 0.5f);
+    Vec2 tp = ahead_[k * n + size_t(&e - s.enemies.data())];
+    int f = s.floorOf(pos), tf = s.floorOf(tp);
+    float path = 0;
+    if (f >= 0 && tf >= 0 && f != tf) return wayTo(s, f, pos, tp, crossing_, path);
+    if (p.commit || e.alerted) return tp;
+    Vec2 toHero = unit(pos - tp);
+    Vec2 side{-e.forward.y, e.forward.x};
+    float sgn = dot2(side, toHero) >= 0 ? 1.f : -1.f;
+    if (dot2(e.forward, toHero) < kBehindDot) return tp;
+    Vec2 g = tp + side * (sgn * kFlankSide) - e.forward * kFlankBack;
+    return len(g - pos) < kFlankArrived ? tp : g;
+}
+
+float Pilot::wayLeft(const Sight& s, const Plan& p, const Roll& r) const {
+    if (r.killedAt >= 0 || p.spiral) return 0;
+    Vec2 tp = enemyAt(s, *p.target, kPlanHorizon);  // seen from the horizon's end
+    float path = 0;
+    int f = s.floorOf(r.pos);
+    wayTo(s, f >= 0 ? f : p.heroFloor, r.pos, tp, crossing_, path);
+    return path;
+}
+
+// One step of a rolled-out plan: the hero runs (or is carried) on, and what it then meets
+// costs.
+void Pilot::rollStep(const Sight& s, const Plan& p, Roll& r, Vec2 dir, float speed,
+                     float t0) const {
+    const float t = t0 + kPlanStep;
+    if (r.killedAt >= 0) return;
+    const Vec2 from = r.pos;
+    constexpr float kCarrySpeed = kMoveCarry / kMoveSeconds;
+    if (r.carryLeft > 0) {
+        float used = std::min(kPlanStep, r.carryLeft);
+        r.pos = r.pos + r.carryDir * (kCarrySpeed * used);
+        r.carryLeft -= used;
+    } else if (speed > 0) {
+        float step = speed * kPlanStep, first = step, entry = 0;
+        int hit = -1;
+        for (size_t i = 0; i < s.pieces.size(); ++i)
+            if (int(i) != r.piece && entersPiece(s.pieces[i], r.pos, dir, first, entry)) {
+                first = entry;
+                hit = int(i);
+            }
+        if (hit >= 0) {
+            float rest = kPlanStep - first / speed;
+            r.pos = r.pos + dir * (first + kCarrySpeed * rest);
+            r.carryLeft = kMoveSeconds - rest;
+            r.carryDir = dir;
+            r.piece = hit;
+        } else {
+            r.pos = s.keptOn(r.pos, r.pos + dir * step);
+        }
+    }
+    const Sight::Enemy& target = *p.target;
+    const size_t n = s.enemies.size(), k = size_t(t0 / kPlanStep + 0.5f) + 1;
+    const Vec2* at = &ahead_[k * n];  // where each enemy is by the step's end
+    if (Vec2 tp = at[size_t(&target - s.enemies.data())];
+        closestToOrigin(from - tp, r.pos - tp) < kPlanKill)
+        r.killedAt = t;  // what else meets the hero there still counts
+    const float w = kPlanStep / (1 + kPlanFade * t);
+    float cost = 0;
+    const float aimStep = 1 - std::exp(-kAimCatchUp * kPlanStep);
+    for (size_t i = 0; i < n; ++i) {
+        if (!s.nearPlan[i]) continue;
+        const Sight::Enemy& e = s.enemies[i];
+        const bool isTarget = &e == &target;
+        if (isTarget && (p.commit || p.spiral || r.killedAt >= 0)) continue;
+        const float weight = isTarget ? 1 - p.bold : 1;
+        if (e.alerted) {
+            // It stands and turns after the hero, closing a share of the angle left each step.
+            if (i >= r.aim.size()) continue;
+            float& aim = r.aim[i];
+            aim += wrapPi(yawOf(r.pos - e.pos) - aim) * aimStep;
+            const float turn = wrapPi(aim - yawOf(e.forward));
+            const float margin = kPlanAimMargin + kPlanAimDrift * t;
+            for (const auto& v : e.cones) {
+                if (float d = len(r.pos - v.apex); d >= kStandingOnApex && d > v.reach + margin)
+                    continue;
+                const float yaw = v.cone().yaw + turn;
+                if (inConeAt(v, &yaw, r.pos, margin)) cost += weight * kPlanCone;
+            }
+        } else {
+            const Vec2 shift = at[i] - e.pos;
+            const Vec2 q = r.pos - shift;  // the point against the cone moved back
+            // The target's own turns are left to the approach, as in the heading costs.
+            const float margin = kConeMarginCalm + (isTarget ? 0 : kPlanDrift * t);
+            for (const auto& v : e.cones)
+                if (inCone(v, q, margin) ||
+                    (!isTarget &&
+                     inSweepBy(e, v, r.pos, shift, std::min(t, kTrustSeconds), margin)))
+                    cost += weight * kPlanCone;
+        }
+    }
+    for (const auto& b : s.bullets) {
+        Vec2 a = b.pos + b.vel * t0 - from, c = b.pos + b.vel * t - r.pos;
+        if (closestToOrigin(a, c) < kShotMiss) cost += kPlanShot;
+    }
+    for (const auto& b : s.bombs) {
+        float d = len(b.pos - r.pos);
+        if (b.armed ? d < kBlastRadius + kBlastMargin : d < kBombTouch)
+            cost += b.armed ? kPlanBlast : kBombTouchCost;
+    }
+    r.cost += cost * w;
+}
+
+// The cheapest plan whose first leg runs along `heading` at `speed` (0: stands): that leg held
+// to the horizon, or left after one of kLegSeconds for the way to the goal. Plans dearer than
+// `bound` are given up.
+float Pilot::planCost(const Sight& s, const Plan& p, Vec2 heading, float speed, float bound) const {
+    constexpr int kSteps = int(kPlanHorizon / kPlanStep + 0.5f);
+    constexpr int kLegs = int(sizeof kLegSeconds / sizeof kLegSeconds[0]);
+    Roll r;
+    r.pos = s.hero;
+    for (size_t i = 0; i < s.enemies.size() && i < r.aim.size(); ++i)
+        r.aim[i] = yawOf(s.enemies[i].forward);
+    std::array<Roll, kLegs> legs;
+    std::array<int, kLegs> legAt;
+    for (int k = 0; k < kLegs; ++k) legAt[size_t(k)] = int(kLegSeconds[k] / kPlanStep + 0.5f);
+    for (int k = 0; k < kSteps; ++k) {
+        for (int l = 0; l < kLegs; ++l)
+            if (legAt[size_t(l)] == k) legs[size_t(l)] = r;
+        rollStep(s, p, r, heading, speed, float(k) * kPlanStep);
+    }
+    float best = r.cost + kPlanWay * wayLeft(s, p, r);
+    for (int l = 0; l < kLegs; ++l) {
+        Roll q = legs[size_t(l)];
+        for (int k = legAt[size_t(l)]; k < kSteps && q.cost < std::min(best, bound); ++k) {
+            float t0 = float(k) * kPlanStep;
+            Vec2 dir = p.spiral ? p.want : unit(rollGoal(s, p, q.pos, t0) - q.pos);
+            rollStep(s, p, q, dir, kHeroSpeed, t0);
+        }
+        best = std::min(best, q.cost + kPlanWay * wayLeft(s, p, q));
+    }
     return best;
 }
 

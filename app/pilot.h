@@ -4,6 +4,7 @@
 // bullets, bombs and their countdown rings, parkour pieces, walls) and carried out by
 // dragging the pointer.
 #include <memory>
+#include <vector>
 
 #include "core/math.h"
 
@@ -45,6 +46,12 @@ class Pilot {
     float headingCost(const Sight& s, const Plan& p, Vec2 heading, float speed) const;
     float carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading, float ahead) const;
     Vec2 bestHeading(const Sight& s, const Plan& p, bool& stop) const;
+    // Plans seconds long, rolled forward on what is seen.
+    struct Roll;
+    float planCost(const Sight& s, const Plan& p, Vec2 heading, float speed, float bound) const;
+    void rollStep(const Sight& s, const Plan& p, Roll& r, Vec2 dir, float speed, float t0) const;
+    Vec2 rollGoal(const Sight& s, const Plan& p, Vec2 pos, float t) const;
+    float wayLeft(const Sight& s, const Plan& p, const Roll& r) const;
     void unstick(Vec2 hero, Vec2& dir, bool& stop);
     void drag(Vec2 dir);
     void traceLine(const Sight& s, const Plan& p) const;
@@ -72,7 +79,8 @@ class Pilot {
     float crossBest_ = 0, crossStall_ = 0;
     struct Memory;
     std::unique_ptr<Memory> memory_;
-    std::unique_ptr<RayFan> walls_;  // kept between frames for its buffers
+    std::unique_ptr<RayFan> walls_;    // kept between frames for its buffers
+    mutable std::vector<Vec2> ahead_;  // per plan step and enemy: where it is seen going
 };
 
 }  // namespace kr::app
