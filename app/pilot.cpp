@@ -353,6 +353,7 @@ struct KeptCone {
     Mat4 toWorld;
     std::vector<Vec3> vertices;
     Pilot::Sight::Cone cone;
+    CachedComponent<EnemyManager> manager;  // whose "!" mark tells its alert
 };
 }  // namespace
 
@@ -645,6 +646,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
         MeshRenderer* mr = fov->viewMeshFilter;
         if (!mr || !mr->live() || !fov->viewMesh || !fov->fanHasTriangles()) continue;
         SceneObject& e = fov->object();
+        KeptCone& k = kept[fov];
         auto [it, fresh] = byObject.try_emplace(&e, s.enemies.size());
         if (fresh) {
             Pilot::Sight::Enemy en;
@@ -654,14 +656,14 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
             if (auto was = enemies.find(&e); was != enemies.end() && dt > 0)
                 en.velocity = (en.pos - was->second) * (1 / dt);
             seenEnemies[&e] = en.pos;
-            if (auto* em = e.getComponent<EnemyManager>())
+            if (auto* em = k.manager.get(e))
                 en.alerted = em->PlayerFoundMark && em->PlayerFoundMark->activeInHierarchy();
             s.enemies.push_back(en);
         }
         // The rim is at most the sight radius from the apex, give or take the rounding of its
         // trip into the enemy's frame and back.
         s.enemies[it->second].cones.push_back(
-            {xz(e.position()), fov->viewRadius + kRimRounding, fov, &kept[fov]});
+            {xz(e.position()), fov->viewRadius + kRimRounding, fov, &k});
     }
     enemies = std::move(seenEnemies);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mix.h"
 
 namespace kr::platform {
@@ -69,6 +70,8 @@ bool AudioMixer::open() {
         return false;
     }
     rate_ = have.freq > 0 ? have.freq : 44100;
+    // Synthesised before the first frame, not in the mix of a frame where a sound first plays.
+    clips::makeAll();
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }

@@ -5,6 +5,26 @@
 #include <cstdint>
 #include <functional>
 
+namespace kr {
+
+AudioClip::AudioClip(std::vector<float> samples, int sampleRate)
+    : sampleRate_(sampleRate), frames_(samples.size()), samples_(std::move(samples)) {}
+
+AudioClip::AudioClip(size_t frames, int sampleRate, std::function<std::vector<float>()> make)
+    : sampleRate_(sampleRate), frames_(frames), make_(std::move(make)) {}
+
+const std::vector<float>& AudioClip::samples() const {
+    std::call_once(once_, [this] {
+        if (!make_) return;
+        samples_ = make_();
+        samples_.resize(frames_);
+        make_ = nullptr;
+    });
+    return samples_;
+}
+
+}  // namespace kr
+
 namespace kr::clips {
 
 namespace {
@@ -33,20 +53,21 @@ struct LowPass {
     float operator()(float x) { return y += a * (x - y); }
 };
 
-std::shared_ptr<const AudioClip> make(float seconds, const std::function<float(float t)>& wave) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->sampleRate = kRate;
-    clip->samples.resize(size_t(seconds * kRate));
-    float peak = 0;
-    for (size_t i = 0; i < clip->samples.size(); ++i) {
-        float v = wave(float(i) / kRate);
-        clip->samples[i] = v;
-        peak = std::max(peak, std::abs(v));
-    }
-    // Same loudness for every clip; source volumes do the rest.
-    if (peak > 0)
-        for (float& s : clip->samples) s *= 0.8f / peak;
-    return clip;
+std::shared_ptr<const AudioClip> make(float seconds, std::function<float(float t)> wave) {
+    const size_t frames = size_t(seconds * kRate);
+    return std::make_shared<AudioClip>(frames, kRate, [frames, wave = std::move(wave)] {
+        std::vector<float> samples(frames);
+        float peak = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            float v = wave(float(i) / kRate);
+            samples[i] = v;
+            peak = std::max(peak, std::abs(v));
+        }
+        // Same loudness for every clip; source volumes do the rest.
+        if (peak > 0)
+            for (float& s : samples) s *= 0.8f / peak;
+        return samples;
+    });
 }
 
 float decay(float t, float rate) { return std::exp(-t * rate); }
@@ -233,6 +254,12 @@ std::shared_ptr<const AudioClip> musicLoop() {
         });
     }();
     return clip;
+}
+
+void makeAll() {
+    for (const auto& clip : {tap(), footstepLoop(), kickHit(), shot(), explosion(), coin(),
+                             winSting(), lossSting(), musicLoop()})
+        clip->samples();
 }
 
 }  // namespace kr::clips

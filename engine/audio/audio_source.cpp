@@ -11,7 +11,7 @@ void AudioSource::setVolume(float v) { volume = std::clamp(std::isfinite(v) ? v 
 
 void AudioSource::play() {
     cursor_ = 0;
-    playing_ = live() && clip && !clip->samples.empty() && clip->sampleRate > 0;
+    playing_ = live() && clip && clip->frames() > 0 && clip->sampleRate() > 0;
 }
 
 void AudioSource::stop() {
@@ -20,7 +20,7 @@ void AudioSource::stop() {
 }
 
 float AudioSource::playbackSeconds() const {
-    return clip && clip->sampleRate > 0 ? float(cursor_ / clip->sampleRate) : 0.f;
+    return clip && clip->sampleRate() > 0 ? float(cursor_ / clip->sampleRate()) : 0.f;
 }
 
 void AudioSource::onCreate() { scene().system<AudioSystem>().add(*this); }
@@ -31,8 +31,8 @@ void AudioSource::onActivate() {
 
 void AudioSource::advance(float seconds) {
     if (!playing_ || !(seconds > 0)) return;
-    double n = double(clip->samples.size());
-    cursor_ += double(seconds) * clip->sampleRate;
+    double n = double(clip->frames());
+    cursor_ += double(seconds) * clip->sampleRate();
     if (cursor_ < n) return;
     if (loop)
         cursor_ = std::fmod(cursor_, n);
@@ -51,9 +51,9 @@ void AudioSystem::frameUpdate(float) {
 
 void AudioSource::mixInto(float* out, int frames, int outRate, float gain, float gainEnd) {
     if (!playing_ || outRate <= 0) return;
-    const auto& s = clip->samples;
+    const auto& s = clip->samples();
     const size_t n = s.size();
-    const double step = double(clip->sampleRate) / outRate;
+    const double step = double(clip->sampleRate()) / outRate;
     const float v0 = std::clamp(volume, 0.f, 1.f);
     if (gainEnd < 0) gainEnd = gain;
     // The gain glides from `gain` to `gainEnd` over the frames, so a change never clicks.

@@ -25,10 +25,7 @@ float peak(const std::vector<float>& v) {
 
 // A clip of constant level, easy to reason about in sums.
 std::shared_ptr<const AudioClip> flat(float level, int samples) {
-    auto c = std::make_shared<AudioClip>();
-    c->sampleRate = kRate;
-    c->samples.assign(size_t(samples), level);
-    return c;
+    return std::make_shared<AudioClip>(std::vector<float>(size_t(samples), level), kRate);
 }
 
 struct AudioFixture : ::testing::Test {
@@ -58,14 +55,14 @@ TEST(AudioClips, AreShortAudibleAndInRange) {
         clips::explosion(), clips::coin(),         clips::winSting(), clips::lossSting()};
     for (const auto& c : all) {
         ASSERT_TRUE(c);
-        EXPECT_EQ(c->sampleRate, kRate);
+        EXPECT_EQ(c->sampleRate(), kRate);
         EXPECT_GT(c->seconds(), 0.02f);
         EXPECT_LT(c->seconds(), 2.f);
-        EXPECT_NEAR(peak(c->samples), 0.8f, 1e-4f);
+        EXPECT_NEAR(peak(c->samples()), 0.8f, 1e-4f);
     }
     EXPECT_EQ(clips::tap(), clips::tap()) << "made once and shared";
     // The loop point is quiet, so looping does not click.
-    const auto& steps = clips::footstepLoop()->samples;
+    const auto& steps = clips::footstepLoop()->samples();
     EXPECT_LT(std::abs(steps.back()), 0.01f);
     EXPECT_LT(std::abs(steps.front()), 0.05f);
 }
@@ -75,8 +72,8 @@ TEST(AudioClips, TheMusicLoopsWholeBarsWithoutGapsOrAClick) {
     auto music = clips::musicLoop();
     ASSERT_TRUE(music);
     EXPECT_NEAR(music->seconds(), 16 * 60.f / 112.f, 0.01f) << "four bars of four beats";
-    EXPECT_NEAR(peak(music->samples), 0.8f, 1e-4f);
-    const auto& m = music->samples;
+    EXPECT_NEAR(peak(music->samples()), 0.8f, 1e-4f);
+    const auto& m = music->samples();
     EXPECT_LT(std::abs(m.back() - m.front()), 0.05f);
     const size_t window = kRate / 4;
     for (size_t start = 0; start + window <= m.size(); start += window) {
@@ -197,11 +194,10 @@ TEST_F(AudioFixture, ADuckingSourceTurnsTheMusicDownAndBackWithoutAJump) {
 
 // A broken sample must not reach the device nor stick in the limiter's gain.
 TEST_F(AudioFixture, ABrokenSampleBecomesSilenceAndTheSoundGoesOn) {
-    auto bad = std::make_shared<AudioClip>();
-    bad->samples.assign(64, 0.5f);
-    bad->samples[3] = NAN;
-    bad->samples[4] = INFINITY;
-    source(bad).play();
+    std::vector<float> samples(64, 0.5f);
+    samples[3] = NAN;
+    samples[4] = INFINITY;
+    source(std::make_shared<AudioClip>(std::move(samples))).play();
     auto out = mix(64);
     for (float v : out) ASSERT_TRUE(std::isfinite(v));
     EXPECT_FLOAT_EQ(out[2 * 63], 0.5f);
@@ -291,11 +287,39 @@ TEST_F(AudioFixture, WithoutAMixerPlaybackFollowsTheFrameClock) {
     EXPECT_NEAR(once.playbackSeconds(), 300.f / kRate + 0.016f, 1e-5f);
 }
 
+// Playing, looping and ending keep time from the clip's length alone; the samples are made
+// once, by the first mix that needs them.
+TEST_F(AudioFixture, ASynthesisedClipIsMadeOnlyByTheFirstMix) {
+    int made = 0;
+    auto lazy = std::make_shared<AudioClip>(size_t(kRate / 10), kRate, [&made] {
+        ++made;
+        return std::vector<float>(size_t(kRate / 10), 0.5f);
+    });
+    EXPECT_NEAR(lazy->seconds(), 0.1f, 1e-6f);
+    auto& once = source(lazy);
+    auto& looped = source(lazy, "Loop");
+    looped.loop = true;
+    once.play();
+    looped.play();
+    for (int i = 0; i < 8; ++i) engine.step(0.016f);
+    EXPECT_FALSE(once.isPlaying()) << "a one-shot ends unheard";
+    EXPECT_NEAR(looped.playbackSeconds(), 0.128f - 0.1f, 1e-4f);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(lazy->made());
+    auto out = mix(64);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    mix(64);
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(lazy->made());
+    EXPECT_EQ(lazy->samples().size(), lazy->frames());
+}
+
 // The device side with SDL's dummy driver (no sound card needed).
 TEST_F(AudioFixture, TheMixerQueuesTheMixAndIsSilentAtZeroVolume) {
     if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::AudioMixer mixer;
     ASSERT_TRUE(mixer.open());
+    EXPECT_TRUE(clips::musicLoop()->made()) << "a device has its sounds made before play";
     auto& s = source(clips::coin());
     s.play();
     mixer.update(engine);

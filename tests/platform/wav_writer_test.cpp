@@ -51,9 +51,7 @@ TEST(AudioRecorder, RecordsTheRunsRealTimeOfSound) {
     Engine engine;
     engine.addScene("sound", [](Scene& s) {
         auto& a = s.createObject("Hum").addComponent<AudioSource>();
-        auto clip = std::make_shared<AudioClip>();
-        clip->samples.assign(441, 0.25f);
-        a.clip = clip;
+        a.clip = std::make_shared<AudioClip>(std::vector<float>(441, 0.25f));
         a.loop = true;
         a.playOnActivate = true;
     });
