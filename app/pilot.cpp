@@ -239,6 +239,7 @@ struct Pilot::Sight {
     struct Piece {
         Vec2 centre, axisX, axisZ;
         float halfX = 0, halfZ = 0;
+        float around = 0;  // no point of the box lies farther than this from its centre
     };
     Vec2 hero, heroForward;
     float heroY = 0;
@@ -534,6 +535,9 @@ namespace {
 // within `reach`.
 bool entersPiece(const Pilot::Sight::Piece& b, Vec2 from, Vec2 dir, float reach, float& entry) {
     Vec2 rel = from - b.centre;
+    // A unit run that enters the box within `reach` starts within reach + around of its centre
+    // (a hundredth to spare for rounding): most pieces are farther, and the slab test is spared.
+    if (float far = b.around + reach * 1.01f + 0.01f; dot2(rel, rel) > far * far) return false;
     Vec2 o{dot2(rel, b.axisX), dot2(rel, b.axisZ)}, d{dot2(dir, b.axisX), dot2(dir, b.axisZ)};
     float tin = 0, tout = reach;
     for (int k = 0; k < 2; ++k) {
@@ -618,6 +622,7 @@ std::vector<Pilot::Sight::Piece> readPieces(Scene& level) {
             piece.axisZ = unit(xz(o->forward()));
             piece.halfX = size.x * 0.5f;
             piece.halfZ = size.z * 0.5f;
+            piece.around = std::sqrt(piece.halfX * piece.halfX + piece.halfZ * piece.halfZ);
             out.push_back(piece);
         }
     }
