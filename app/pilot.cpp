@@ -84,6 +84,9 @@ constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
 constexpr float kConeCost = 12, kConeFade = 2;
 constexpr float kStandingOnApex = 0.6f;
 constexpr float kRimRounding = 0.25f;  // many times any rounding of a drawn rim's reach
+// Many times any rounding of a drawn rim point's bearing from its enemy's facing (radians), and
+// of a distance beyond a fan's edge.
+constexpr float kFanSlack = 0.01f;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
 // Watched two seconds out, a stream of shots is stepped out of early, before the hero is
 // pinned in front of it. A bold pilot counts only passes that would touch (hero and shot radii).
@@ -219,6 +222,10 @@ struct Pilot::Sight {
         float reach = 0;
         FieldOfView* fov = nullptr;
         KeptCone* kept = nullptr;
+        // Its fan's rays all leave within half its view angle of its enemy's facing: the edge
+        // ray's direction beside the facing, with a little to spare (see outsideFan).
+        Vec2 facing;
+        float edgeCos = 0, edgeSin = 1;
         mutable const Cone* read = nullptr;
         const Cone& cone() const;
     };
@@ -410,8 +417,19 @@ bool withinAngle(float off, float half, float margin, float dist) {  // off < wi
 }
 
 // Is `p` inside the cone turned to `yaw` (its own middle if none), with `margin` to spare.
+// Is `d` (from the apex) more than `margin` beyond the line of the fan's edge ray on its side:
+// then its angle off the facing exceeds the fan's half angle and what `margin` spans at its
+// distance, and it is outside the cone however the rim runs, without the fan being read.
+bool outsideFan(const Pilot::Sight::ConeView& v, Vec2 d, float margin) {
+    const Vec2 f = v.facing;
+    const float across = std::fabs(d.x * f.y - d.y * f.x), along = dot2(d, f);
+    return across * v.edgeCos - along * v.edgeSin > margin + kFanSlack;
+}
+
 bool inConeAt(const Pilot::Sight::ConeView& v, const float* yawOrNull, Vec2 p, float margin) {
     if (float dist = len(p - v.apex); dist >= kStandingOnApex && dist > v.reach + margin)
+        return false;
+    if (!yawOrNull && len(p - v.apex) >= kStandingOnApex && outsideFan(v, p - v.apex, margin))
         return false;
     const Pilot::Sight::Cone& c = v.cone();
     const float yaw = yawOrNull ? *yawOrNull : c.yaw;
@@ -667,8 +685,10 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
         }
         // The rim is at most the sight radius from the apex, give or take the rounding of its
         // trip into the enemy's frame and back.
-        s.enemies[it->second].cones.push_back(
-            {xz(e.position()), fov->viewRadius + kRimRounding, fov, &k});
+        const float edge = std::min(fov->viewAngle * 0.5f * kDegToRad + kFanSlack, kPi / 2);
+        s.enemies[it->second].cones.push_back({xz(e.position()), fov->viewRadius + kRimRounding,
+                                               fov, &k, unit(xz(e.forward())), std::cos(edge),
+                                               std::sin(edge)});
     }
     enemies = std::move(seenEnemies);
 
