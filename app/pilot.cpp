@@ -427,9 +427,9 @@ bool outsideFan(const Pilot::Sight::ConeView& v, Vec2 d, float margin) {
 }
 
 bool inConeAt(const Pilot::Sight::ConeView& v, const float* yawOrNull, Vec2 p, float margin) {
-    if (float dist = len(p - v.apex); dist >= kStandingOnApex && dist > v.reach + margin)
-        return false;
-    if (!yawOrNull && len(p - v.apex) >= kStandingOnApex && outsideFan(v, p - v.apex, margin))
+    if (const Vec2 off = p - v.apex;
+        len(off) >= kStandingOnApex &&
+        (len(off) > v.reach + margin || (!yawOrNull && outsideFan(v, off, margin))))
         return false;
     const Pilot::Sight::Cone& c = v.cone();
     const float yaw = yawOrNull ? *yawOrNull : c.yaw;
@@ -1136,20 +1136,6 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
     bool underFire = false;
     for (const auto& b : s.bullets) underFire = underFire || len(b.pos - s.hero) < kUnderFire;
     float keep = underFire && ranLast_ ? kKeepDodge : 0;
-    if (p.hold) {
-        for (int k = 0; k <= kHeadingSteps; ++k) {
-            float deg = (k % 2 ? 1.f : -1.f) * float((k + 1) / 2) * kHeadingStep;
-            Vec2 c = rotate(p.want, deg);
-            float cost = headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
-                         keep * (1 - dot2(c, lastRun_)) * 0.5f;
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = c;
-            }
-        }
-        stop = headingCost(s, p, p.want, 0) <= bestCost;
-        return best;
-    }
     // The headings' own costs first, then their plans cheapest first: no plan can cost less than
     // `least` (the way left after running straight at the goal), so the rest can be skipped.
     struct Option {
@@ -1164,6 +1150,16 @@ Vec2 Pilot::bestHeading(const Sight& s, const Plan& p, bool& stop) const {
         options[count++] = {c, kHeroSpeed,
                             headingCost(s, p, c, kHeroSpeed) + std::fabs(deg) * kTurnCost +
                                 keep * (1 - dot2(c, lastRun_)) * 0.5f};
+    }
+    // Holding, the plans are not asked: stand unless a heading beats standing.
+    if (p.hold) {
+        for (size_t i = 0; i < count; ++i)
+            if (options[i].cost < bestCost) {
+                bestCost = options[i].cost;
+                best = options[i].heading;
+            }
+        stop = headingCost(s, p, p.want, 0) <= bestCost;
+        return best;
     }
     const bool mayStand = runSeconds_ <= 0 && p.bold <= 0;
     if (mayStand)
