@@ -233,6 +233,7 @@ struct Pilot::Sight {
         const SceneObject* id = nullptr;
         Vec2 pos, forward, velocity;
         bool alerted = false;  // the "!" mark over it shows
+        float walkTurn = 0;    // radians from its facing to its walk
         std::vector<ConeView> cones;
     };
     struct Shot {
@@ -427,9 +428,10 @@ bool outsideFan(const Pilot::Sight::ConeView& v, Vec2 d, float margin) {
 }
 
 bool inConeAt(const Pilot::Sight::ConeView& v, const float* yawOrNull, Vec2 p, float margin) {
-    if (const Vec2 off = p - v.apex;
-        len(off) >= kStandingOnApex &&
-        (len(off) > v.reach + margin || (!yawOrNull && outsideFan(v, off, margin))))
+    // The fan's apex is where its enemy stands: on it is inside, without the fan.
+    if (const Vec2 off = p - v.apex; len(off) < kStandingOnApex)
+        return true;
+    else if (len(off) > v.reach + margin || (!yawOrNull && outsideFan(v, off, margin)))
         return false;
     const Pilot::Sight::Cone& c = v.cone();
     const float yaw = yawOrNull ? *yawOrNull : c.yaw;
@@ -458,8 +460,11 @@ bool inCone(const Pilot::Sight::ConeView& v, Vec2 p, float margin) {
 // Is `to` inside an alerted enemy's cone `ahead` seconds on, turned after a hero running there
 // from `from`.
 bool inTurnedCone(const Pilot::Sight::ConeView& v, Vec2 from, Vec2 to, float ahead, float margin) {
-    // Beyond its reach however it turns (inConeAt's own first test): no turn worked out.
-    if (float dist = len(to - v.apex); dist >= kStandingOnApex && dist > v.reach + margin)
+    // On its apex inside, beyond its reach outside, however it turns (inConeAt's own first
+    // tests): no turn worked out.
+    if (float dist = len(to - v.apex); dist < kStandingOnApex)
+        return true;
+    else if (dist > v.reach + margin)
         return false;
     const Pilot::Sight::Cone& c = v.cone();
     const float dist = len(to - c.apex);
@@ -475,6 +480,10 @@ bool inSweepBy(const Pilot::Sight::Enemy& e, const Pilot::Sight::ConeView& v, Ve
                float t, float margin) {
     if (len(e.velocity) < kMovingSpeed) return false;
     if (len(p - (v.apex + shift)) > v.reach + margin) return false;
+    // The fan's middle lies within kFanSlack of its enemy's facing, as its rays do (see
+    // outsideFan): a walk turned from the facing by less than kSweepMin, and that to spare,
+    // sweeps nothing, and the fan is not read.
+    if (v.edgeCos > 0 && std::fabs(e.walkTurn) < kSweepMin - kFanSlack) return false;
     const Pilot::Sight::Cone& c = v.cone();
     Vec2 d = p - (c.apex + shift);
     float dist = len(d);
@@ -678,6 +687,7 @@ void look(Scene& level, GameManager& gm, Pilot::Sight& s, std::map<const SceneOb
             en.forward = unit(xz(e.forward()));
             if (auto was = enemies.find(&e); was != enemies.end() && dt > 0)
                 en.velocity = (en.pos - was->second) * (1 / dt);
+            en.walkTurn = wrapPi(yawOf(en.velocity) - yawOf(en.forward));
             seenEnemies[&e] = en.pos;
             if (auto* em = k.manager.get(e))
                 en.alerted = em->PlayerFoundMark && em->PlayerFoundMark->activeInHierarchy();
