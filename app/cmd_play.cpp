@@ -186,6 +186,13 @@ int play(const kr::app::Options& options, const std::vector<std::string>& args) 
             };
         }
         if (!shotPath.empty()) ao.stopAtSeconds = shotAt / 10.0;
+        // No frame of the run is drawn, unless a picture is taken at its end or, in a page,
+        // the game goes on drawn.
+        bool drawnLater = !shotPath.empty();
+#ifdef __EMSCRIPTEN__
+        drawnLater = drawnLater || kr::platform::web::inPage();
+#endif
+        engine.drawsFrames = drawnLater;
         ao.print = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "scenes/animation_graphs.h"
 
@@ -27,7 +28,7 @@ class HandPoint : public Component {
     SceneObject* body = nullptr;
 
     void onFrame() override {
-        if (!figure || !body) return;
+        if (!figure || !body || !engine().drawsFrames) return;
         Vec3 hand = figure->jointMatrix(RightLowerArm).transformPoint({0, -0.33f, 0.05f});
         object().setPositionAndRotation(hand, body->rotation());
     }

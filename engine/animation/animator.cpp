@@ -43,6 +43,7 @@ void Animator::resetToEntry() {
     cur_ = {};
     if (!compiled_ || compiled_->states.empty()) {
         pose_ = Pose{};
+        poseStale_ = false;
         return;
     }
     for (auto& p : compiled_->params) values_.push_back(p.defaultValue);
@@ -246,17 +247,33 @@ float Animator::sampleTime(const Playing& slot) const {
 }
 
 void Animator::samplePose() {
+    // Every change of the graph (ensureCompiled) samples anew, so the states named here are
+    // those of the graph pose() finds.
+    poseFrom_.state = cur_.state;
+    poseFrom_.time = sampleTime(cur_);
+    poseFrom_.next = next_.state;
+    if (next_.state >= 0) {
+        poseFrom_.nextTime = sampleTime(next_);
+        poseFrom_.weight = fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.f;
+    }
+    poseStale_ = true;
+}
+
+const Pose& Animator::pose() const {
+    if (!poseStale_) return pose_;
+    poseStale_ = false;
     Pose a;
-    const AnimState& s = compiled_->states[size_t(cur_.state)];
-    if (s.clip) s.clip(sampleTime(cur_), a);
-    if (next_.state < 0) {
+    const AnimState& s = compiled_->states[size_t(poseFrom_.state)];
+    if (s.clip) s.clip(poseFrom_.time, a);
+    if (poseFrom_.next < 0) {
         pose_ = a;
-        return;
+        return pose_;
     }
     Pose b;
-    const AnimState& n = compiled_->states[size_t(next_.state)];
-    if (n.clip) n.clip(sampleTime(next_), b);
-    pose_ = blend(a, b, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.f);
+    const AnimState& n = compiled_->states[size_t(poseFrom_.next)];
+    if (n.clip) n.clip(poseFrom_.nextTime, b);
+    pose_ = blend(a, b, poseFrom_.weight);
+    return pose_;
 }
 
 }  // namespace kr

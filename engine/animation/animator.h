@@ -39,7 +39,8 @@ class Animator : public Component {
     std::string nextStateName() const;
     // The current state's normalised time; it counts passes (2.25 is a quarter into the third).
     float normalizedTime() const { return cur_.time; }
-    const Pose& pose() const { return pose_; }
+    // Worked out on its first read after a change: only a figure being drawn reads it.
+    const Pose& pose() const;
 
     // Jumps to a state at once (no fade), e.g. for a scene's posing; unknown names are ignored.
     void play(const std::string& state, float normalizedTime = 0);
@@ -85,7 +86,15 @@ class Animator : public Component {
     std::vector<float> values_;
     Playing cur_, next_;
     float fadeElapsed_ = 0, fadeDuration_ = 0;
-    Pose pose_;
+    // What the pose is sampled from (states, their sample times and the fade's weight), kept
+    // by samplePose; pose() works it out from them when read.
+    struct PoseFrom {
+        int state = -1, next = -1;
+        float time = 0, nextTime = 0, weight = 1;
+    };
+    PoseFrom poseFrom_;
+    mutable Pose pose_;
+    mutable bool poseStale_ = false;
     uint64_t generation_ = 0;  // bumped by resets and jumps, so a step notices them
     bool resetOnActivate_ = false;
 };

@@ -28,6 +28,9 @@ class Engine {
     Vec2 screenSize{540, 960};
     // Master volume of all audio, 0..1; the listener's switch.
     float masterVolume = 1.f;
+    // False while no frame of this run is drawn (a headless run of the built-in player): what
+    // only places drawn things, as a gun held in a hand, may then be left where it is.
+    bool drawsFrames = true;
 
     // Scenes by build index, in the order added.
     int addScene(std::string name, SceneBuilder builder);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/engine.h"
@@ -290,4 +293,76 @@ TEST_F(AnimatorTest, MissingGraphOrUnknownNamesAreHarmless) {
     anim->play("noSuchState");
     frames(2);
     EXPECT_EQ(anim->currentStateName(), "Idle");
+}
+
+// The pose is worked out when read: one read every frame and one read only now and then see
+// the same bits, through fades, jumps, graph swaps and a handler that swaps the graph mid-step.
+TEST_F(AnimatorTest, APoseReadLateIsThePoseOfTheLastSample) {
+    struct Swapper : Component {
+        std::shared_ptr<const AnimGraph> to;
+        void onAnimationEvent(const std::string&, const std::string&) override {
+            if (to) object().getComponent<Animator>()->graph = std::exchange(to, nullptr);
+        }
+    };
+    auto g = std::make_shared<AnimGraph>();
+    g->addBool("go");
+    g->addState("A", 0.7f, true, clips::swing(LeftUpperLeg, {1, 0, 0}, 40, 1));
+    g->addState("B", 0.5f, true, clips::swing(Head, {0, 1, 0}, 30, 2));
+    g->states.back().events.push_back({0.5f, "swap", ""});
+    g->addTransition("A", "B").when("go").blend(0.3f);
+    g->addTransition("B", "A").when("go", AnimCondMode::IfNot).blend(0.2f);
+    auto other = std::make_shared<AnimGraph>();
+    other->addState("C", 0.9f, true, clips::swing(RightUpperArm, {0, 0, 1}, 50, 1));
+
+    Scene& s = engine.activeScene();
+    Animator *eager = nullptr, *late = nullptr;
+    Swapper *eagerSwap = nullptr, *lateSwap = nullptr;
+    s.build([&] {
+        for (auto [a, w] : {std::pair{&eager, &eagerSwap}, std::pair{&late, &lateSwap}}) {
+            SceneObject& o = s.createObject("figure");
+            *a = &o.addComponent<Animator>();
+            (*a)->graph = g;
+            *w = &o.addComponent<Swapper>();
+        }
+    });
+    auto same = [&] { return std::memcmp(&eager->pose(), &late->pose(), sizeof(Pose)) == 0; };
+    int cutShort = 0;
+    auto run = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const Pose before = eager->pose();
+            const bool armed = eagerSwap->to != nullptr;
+            engine.step(0.03f);
+            // A step its handler cut short samples nothing: the pose stays as it was, also for
+            // the one not read since.
+            if (armed && !eagerSwap->to) {
+                ++cutShort;
+                EXPECT_EQ(std::memcmp(&before, &eager->pose(), sizeof(Pose)), 0);
+                EXPECT_TRUE(same());
+            }
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void(Animator&, Swapper&)> change;
+        int frames;
+    } steps[] = {
+        {"looping", [](Animator&, Swapper&) {}, 5},
+        {"into a fade", [](Animator& a, Swapper&) { a.setBool("go", true); }, 4},
+        {"fade done", [](Animator&, Swapper&) {}, 12},
+        {"fading back", [](Animator& a, Swapper&) { a.setBool("go", false); }, 3},
+        {"a jump", [](Animator& a, Swapper&) { a.play("B", 0.25f); }, 0},
+        {"on after the jump", [](Animator&, Swapper&) {}, 2},
+        {"the handler swaps the graph in its step", [&](Animator&, Swapper& w) { w.to = other; },
+         9},
+        {"a swap not yet stepped", [&](Animator& a, Swapper&) { a.graph = g; }, 0},
+        {"the swap stepped", [](Animator&, Swapper&) {}, 3},
+    };
+    for (const auto& st : steps) {
+        st.change(*eager, *eagerSwap);
+        st.change(*late, *lateSwap);
+        run(st.frames);
+        EXPECT_TRUE(same()) << st.what;
+    }
+    EXPECT_EQ(cutShort, 1);
+    EXPECT_EQ(late->currentStateName(), "A");
 }
