@@ -14,6 +14,7 @@
 #include "engine/render/figure_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/scene/engine.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/time.h"
 #include "objects/BasePosRotHolder.h"
@@ -93,6 +94,10 @@ class RagdollBody : public Component {
     void afterFrame() override {
         SceneObject* root = object().parent();
         if (!root) return;
+        if (knocked_ && tipped_ < 1)
+            tipped_ = std::min(1.f, tipped_ + time().frameTime() / tipSeconds);
+        // Only drawn: nothing of the play reads where the fallen body lies.
+        if (!engine().drawsFrames) return;
         if (auto* own = object().getComponent<FigureRenderer>(); own && standingFigure)
             own->bodyMaterial = standingFigure->bodyMaterial;
         float yaw = yaw_;
@@ -100,8 +105,6 @@ class RagdollBody : public Component {
             Vec3 f = root->forward();
             f.y = 0;
             yaw = lengthSquared(f) > 1e-8f ? std::atan2(f.x, f.z) * kRadToDeg : 0.f;
-        } else if (tipped_ < 1) {
-            tipped_ = std::min(1.f, tipped_ + time().frameTime() / tipSeconds);
         }
         // Eased: slow off the feet, quick at the end, like a fall.
         const float k = tipped_ * tipped_;

@@ -33,7 +33,8 @@ struct SeeThroughHud : Component {
 
     void onFrame() override {
         Camera* cam = mainCamera(scene());
-        if (!cam || !gm) return;
+        // Opacity is only drawn.
+        if (!cam || !gm || !engine().drawsFrames) return;
         opacity.resize(groups.size(), 1.f);
         // Head and feet of every figure standing on the field, on screen.
         points.clear();
@@ -96,7 +97,7 @@ struct SceneryFade : Component {
 
     void onFrame() override {
         SceneObject* camObj = scene().mainCamera();
-        if (!gm || !gm->Player || !camObj) return;
+        if (!gm || !gm->Player || !camObj || !engine().drawsFrames) return;
         if (!listed) list();
         const Vec3 eye = camObj->position();
         const Vec3 fwd = camObj->forward();

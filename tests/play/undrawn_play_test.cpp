@@ -52,13 +52,15 @@ struct Game {
     }
 };
 
-bool onGun(const SceneObject& o) {
+// What only the picture places: the guns in the hands and the fallen bodies.
+bool drawnOnly(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->parent())
-        if (p->name == "GunPoint" || p->getComponent<GunManager>()) return true;
+        if (p->name == "GunPoint" || p->name == "RagDoll" || p->getComponent<GunManager>())
+            return true;
     return false;
 }
 
-// Every object but the guns and their points: name, showing, placement, as bits.
+// Every object but those only drawn: name, showing, placement, as bits.
 std::vector<unsigned char> playState(Scene& scene) {
     std::vector<unsigned char> out;
     auto put = [&](const void* p, size_t n) {
@@ -66,7 +68,7 @@ std::vector<unsigned char> playState(Scene& scene) {
         out.insert(out.end(), b, b + n);
     };
     for (const auto& root : scene.objects()) {
-        if (onGun(*root)) continue;
+        if (drawnOnly(*root)) continue;
         put(root->name.data(), root->name.size());
         const bool shown = root->activeInHierarchy();
         const Vec3 pos = root->position();
