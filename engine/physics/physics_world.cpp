@@ -116,8 +116,15 @@ struct PhysicsWorld::Impl {
     }
     bool flushing = false;
     uint32_t generation = 0;
-    // gather's place of each pair in this step's list, kept between steps for its buckets.
-    std::unordered_map<PairKey, size_t, PairKeyHash> gatherIndex;
+    // gather's place of each pair in its step's list, by the step's generation: entries stay
+    // from step to step, so a pair that goes on touching costs no allocation.
+    struct GatherSlot {
+        uint32_t generation = 0;
+        size_t at = 0;
+    };
+    std::unordered_map<PairKey, GatherSlot, PairKeyHash> gatherIndex;
+    // Point lists given back by delivered events, taken again by the next gathers.
+    std::vector<std::vector<ContactPoint>> spareLists;
     // gather's pairs of this step, the list kept between steps for its room.
     struct Accum {
         ColliderRec* a;
@@ -481,7 +488,6 @@ struct PhysicsWorld::Impl {
         ++generation;
         std::vector<Accum>& found = gatherFound;
         found.clear();
-        gatherIndex.clear();
         // The points of one manifold nearly always join the same two colliders: the decision
         // and the place taken for the last pair are kept for the next point.
         ColliderRec *last0 = nullptr, *last1 = nullptr;
@@ -503,13 +509,20 @@ struct PhysicsWorld::Impl {
                     lastAllowed = pairAllowed(*c0, *c1);
                     if (lastAllowed) {
                         PairKey key = makeKey(*c0->collider, *c1->collider);
-                        auto [it, fresh] = gatherIndex.try_emplace(key, found.size());
-                        if (fresh) {
+                        GatherSlot& slot = gatherIndex[key];
+                        if (slot.generation != generation) {
+                            slot = {generation, found.size()};
                             bool c0First = c0->collider->serial() < c1->collider->serial();
-                            found.push_back({c0First ? c0 : c1, c0First ? c1 : c0, {}});
-                            found.back().points.reserve(size_t(count - j));
+                            std::vector<ContactPoint> points;
+                            if (!spareLists.empty()) {
+                                points = std::move(spareLists.back());
+                                spareLists.pop_back();
+                            }
+                            points.reserve(size_t(count - j));
+                            found.push_back(
+                                {c0First ? c0 : c1, c0First ? c1 : c0, std::move(points)});
                         }
-                        lastAt = it->second;
+                        lastAt = slot.at;
                     }
                 }
                 if (!lastAllowed) continue;
@@ -596,8 +609,8 @@ struct PhysicsWorld::Impl {
         contact.other = &other.object();
         contact.ownCollider = &self;
         contact.relativeVelocity = flip ? -e.relativeVelocity : e.relativeVelocity;
-        // The hooks see the points through a const contact: the first side lends the event's
-        // points and gives them back for the flipped side, which takes them for good.
+        // The hooks see the points through a const contact: each side borrows the event's
+        // points and gives them back.
         if (!e.trigger) {
             contact.points = std::move(e.points);
             if (flip)
@@ -609,7 +622,7 @@ struct PhysicsWorld::Impl {
         callHooks(own, e.type, e.trigger, other, contact);
         if (bodyObject && bodyObject != &own && !other.destroyed())
             callHooks(*bodyObject, e.type, e.trigger, other, contact);
-        if (!e.trigger && !flip) e.points = std::move(contact.points);
+        if (!e.trigger) e.points = std::move(contact.points);
     }
 
     void deliver(Event& e) {
@@ -632,6 +645,10 @@ struct PhysicsWorld::Impl {
         for (size_t i = 0; i < queue.size(); ++i) {
             Event e = std::move(queue[i]);
             deliver(e);
+            if (e.points.capacity() > 0) {
+                e.points.clear();
+                spareLists.push_back(std::move(e.points));
+            }
         }
         queue.clear();
         flushing = false;

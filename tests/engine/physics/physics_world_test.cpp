@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -44,6 +46,37 @@ TEST_F(PhysicsTest, BeginStayEndCountsOnBothSides) {
     EXPECT_EQ(bl.ends, 1);
     EXPECT_EQ(fl.ends, 1);
     EXPECT_EQ(bl.triggerBegins + fl.triggerBegins, 0);
+}
+
+// Each step's contacts carry that step's points only, seen the right way round from each side,
+// while pairs come and go beside them and their point lists change hands.
+TEST_F(PhysicsTest, EveryContactHoldsOnlyItsOwnStepsPoints) {
+    SceneObject& floor = box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+    auto& fl = log(floor);
+    std::vector<ContactLog*> resting;
+    for (int i = 0; i < 4; ++i)
+        resting.push_back(&log(
+            ball("Rest" + std::to_string(i), {float(i) * 2 - 3, 0.49f, 0}, 0.5f, kFreezeRotation)));
+    SceneObject& hopper = ball("Hopper", {0, 0.49f, 4}, 0.5f, kFreezeRotation);
+    auto& hl = log(hopper);
+    for (int s = 0; s < 150; ++s) {
+        // Off the floor and back every few steps: its pair ends and begins again.
+        if (s % 30 == 0) hopper.getComponent<Rigidbody>()->setVelocity({0, 2, 0});
+        const int before = fl.stays;
+        step(1);
+        for (ContactLog* l : resting) {
+            if (l->stays == 0) continue;  // the first step begins
+            ASSERT_FALSE(l->lastStay.points.empty()) << s;
+            EXPECT_LE(l->lastStay.points.size(), 4u) << s;
+            for (const ContactPoint& p : l->lastStay.points) EXPECT_GT(p.normal.y, 0.9f) << s;
+        }
+        if (fl.stays > before) {
+            EXPECT_LE(fl.lastStay.points.size(), 4u) << s;
+            for (const ContactPoint& p : fl.lastStay.points) EXPECT_LT(p.normal.y, -0.9f) << s;
+        }
+    }
+    EXPECT_GE(hl.begins, 4);
+    EXPECT_GE(hl.ends, 4);
 }
 
 TEST_F(PhysicsTest, TriggerAndSolidAreKeptApart) {
