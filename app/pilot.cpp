@@ -89,9 +89,12 @@ constexpr float kRimRounding = 0.25f;  // many times any rounding of a drawn rim
 constexpr float kFanSlack = 0.01f;
 // Shots closing in: how far ahead they are watched, how near a pass counts, what it costs.
 // Watched two seconds out, a stream of shots is stepped out of early, before the hero is
-// pinned in front of it. A bold pilot counts only passes that would touch (hero and shot radii).
-constexpr float kShotHorizon = 2.0f, kShotMiss = 0.6f, kShotCost = 30, kShotSlack = 0.4f;
-constexpr float kShotHit = 0.45f;
+// pinned in front of it. A pass counts a little beyond touching (hero and shot radii, 0.4): a
+// wider berth steps aside from shots that would miss, into the stream's next one or a floor's
+// side. A bold pilot counts only passes that would touch. Plans and carries guess the hero's
+// way more roughly and keep a wider berth.
+constexpr float kShotHorizon = 2.0f, kShotMiss = 0.5f, kShotCost = 30, kShotSlack = 0.4f;
+constexpr float kShotHit = 0.45f, kShotMissRough = 0.6f;
 constexpr float kStraightShotSpeed = 2.5f;  // a fresh shot's speed before it is seen moving
 // Bombs: touching an idle one arms it; an armed one's ring shows the blast.
 constexpr float kBombTouch = 1.0f, kBombTouchCost = 6;
@@ -1105,7 +1108,7 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
             }
         }
         for (const auto& b : s.bullets)
-            if (len(b.pos + b.vel * t - at) < kShotMiss) cost += kLandingCost;
+            if (len(b.pos + b.vel * t - at) < kShotMissRough) cost += kLandingCost;
     }
     // Close by, any enemy can turn to the hero before the move is over.
     return cost + passCost(s, from, heading, ahead);
@@ -1322,7 +1325,7 @@ void Pilot::rollStep(const Sight& s, const Plan& p, Roll& r, Vec2 dir, float spe
     }
     for (const auto& b : s.bullets) {
         Vec2 a = b.pos + b.vel * t0 - from, c = b.pos + b.vel * t - r.pos;
-        if (closestToOrigin(a, c) < kShotMiss) cost += kPlanShot;
+        if (closestToOrigin(a, c) < kShotMissRough) cost += kPlanShot;
     }
     for (const auto& b : s.bombs) {
         float d = len(b.pos - r.pos);
