@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "enemies/Bullet.h"
 #include "enemies/EnemyManager.h"
 #include "engine/navigation/nav_agent.h"
 #include "engine/scene/engine.h"
 #include "level/GameManager.h"
+#include "player/PlayerManager.h"
 #include "tests/level/level_fixture.h"
 
 namespace kr::test {
@@ -86,6 +88,53 @@ TEST_F(PilotPlay, GoesRoundCalmEnemiesConesAndFellsThemUnseen) {
         frame();
         EXPECT_EQ(standing(), 0);
         EXPECT_FALSE(seen);
+    }
+}
+
+// A shot crossing the hero's way while it runs in at a calm target, as an enemy's gun fires it: a
+// hero that stands is hit by the one from ahead; the pilot steps out of each and fells the target.
+TEST_F(PilotPlay, StepsOutOfAShotAcrossItsWayAndStillFellsTheTarget) {
+    struct Case {
+        const char* what;
+        Vec3 from, dir;  // the shot's start on the ground and its way
+        bool steer;
+    };
+    const Case cases[] = {
+        {"from ahead, standing", {0, 0, 1.5f}, {0, 0, -1}, false},
+        {"from ahead", {0, 0, 1.5f}, {0, 0, -1}, true},
+        {"from ahead, a little to the left", {-0.3f, 0, 1.5f}, {0, 0, -1}, true},
+        {"across from the left", {-3, 0, -1}, {1, 0, 0}, true},
+        {"across from the right", {3, 0, -1}, {-1, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameManager& g = start(1);
+        SceneObject* target = g.allEnemies().front();
+        auto* em = target->getComponent<EnemyManager>();
+        auto* agent = target->getComponent<NavAgent>();
+        ASSERT_TRUE(agent->warp({0, 0, 3}));
+        target->setRotation(lookRotation({0, 0, 1}));  // turned away: never sees the hero
+        ASSERT_FALSE(em->Bullet.empty());
+        SceneObject& shot = scene().spawn(em->Bullet.front());
+        auto* b = shot.getComponent<Bullet>();
+        ASSERT_NE(b, nullptr);
+        b->EnemyType = 0;
+        b->Player = g.Player;
+        shot.setPosition(c.from + Vec3{0, target->position().y + 1.05f, 0});
+        shot.setRotation(lookRotation(c.dir));
+
+        app::Pilot pilot(*engine);
+        auto* hero = g.Player->getComponent<PlayerManager>();
+        for (float t = 0; t < 20 && !em->isDead && !g.hasGameFinished; t += kDt) {
+            agent->setStopped(true);
+            if (c.steer) pilot.steer(scene());
+            frame();
+        }
+        pilot.letGo();
+        frame();
+        EXPECT_EQ(hero->deadByBullet(), !c.steer);
+        EXPECT_EQ(em->isDead, c.steer);
+        EXPECT_FALSE(em->foundPlayerCanAttack);
     }
 }
 
