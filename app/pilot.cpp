@@ -739,7 +739,14 @@ void Pilot::steer(Scene& level) {
         memory_->pieces = readPieces(level);
         memory_->piecesRead = true;
     }
-    s.pieces = memory_->pieces;
+    // A piece no run of this frame can reach is left out of every test: plans run no faster
+    // than kHeroSpeed to the horizon (a carry neither), and a run meets a piece from no farther
+    // than its step and the box's half diagonal (see entersPiece); a unit spare.
+    s.pieces.reserve(memory_->pieces.size());
+    for (const auto& piece : memory_->pieces)
+        if (len(piece.centre - s.hero) <=
+            kHeroSpeed * (kPlanHorizon + kPlanStep) + piece.around + 1)
+            s.pieces.push_back(piece);
     s.findReach();
     if (s.enemies.empty()) {
         letGo();
