@@ -80,7 +80,10 @@ constexpr float kCrossThrough = 1.2f, kCrossGain = 0.5f, kCrossStallSeconds = 4;
 // Cones: the times ahead a heading is tested at, the margins round a cone, what being seen
 // costs, and how far an enemy's turn is carried forward.
 constexpr float kLookAhead[] = {0.15f, 0.35f, 0.6f};
-constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.45f;
+// A calm cone is kept off by a little in each frame's heading costs: a wider berth turns the
+// hero from ways that would have passed, into others' cones or a floor's side. Plans and carries
+// guess the hero's way more roughly and keep a wider one.
+constexpr float kConeMarginAlerted = 1.0f, kConeMarginCalm = 0.3f, kConeMarginCalmRough = 0.45f;
 constexpr float kConeCost = 12, kConeFade = 2;
 constexpr float kStandingOnApex = 0.6f;
 constexpr float kRimRounding = 0.25f;  // many times any rounding of a drawn rim's reach
@@ -134,13 +137,13 @@ constexpr float kPlanAimMargin = 0.4f, kPlanAimDrift = 0.2f;
 // A rolled-out hero this near the target kicks it. What comes after is left to the next plans:
 // weighing it makes every kick look worse than waiting.
 constexpr float kPlanKill = 0.8f;
-constexpr float kPlanMargin = std::max(kConeMarginCalm + kPlanDrift * kPlanHorizon,
+constexpr float kPlanMargin = std::max(kConeMarginCalmRough + kPlanDrift * kPlanHorizon,
                                        kPlanAimMargin + kPlanAimDrift * kPlanHorizon);
 
 // The widest margin any cone test uses (a calm cone drifting while the hero is carried), and
 // a little more against rounding.
 constexpr float kReachMargin =
-    std::max({kConeMarginAlerted, kConeMarginCalm + kMoveDrift*(kLookAhead[2] + kMoveSeconds),
+    std::max({kConeMarginAlerted, kConeMarginCalmRough + kMoveDrift*(kLookAhead[2] + kMoveSeconds),
               kSpiralConeMargin});
 constexpr float kReachSlack = 0.05f;
 
@@ -1106,7 +1109,7 @@ float Pilot::carriedCost(const Sight& s, const Plan& p, Vec2 from, Vec2 heading,
         float t = ahead + kMoveSeconds * share;
         for (const auto& e : s.enemies) {
             if (!s.nearCarry[size_t(&e - s.enemies.data())]) continue;
-            float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalm + kMoveDrift * t;
+            float margin = e.alerted ? kSpiralConeMargin : kConeMarginCalmRough + kMoveDrift * t;
             for (const auto& cone : e.cones) {
                 // A calm cone sweeps on toward where its enemy runs while the hero is carried.
                 bool seen = e.alerted ? inTurnedCone(cone, s.hero, at, t, margin)
@@ -1322,7 +1325,7 @@ void Pilot::rollStep(const Sight& s, const Plan& p, Roll& r, Vec2 dir, float spe
             const Vec2 shift = at[i] - e.pos;
             const Vec2 q = r.pos - shift;  // the point against the cone moved back
             // The target's own turns are left to the approach, as in the heading costs.
-            const float margin = kConeMarginCalm + (isTarget ? 0 : kPlanDrift * t);
+            const float margin = kConeMarginCalmRough + (isTarget ? 0 : kPlanDrift * t);
             for (const auto& v : e.cones)
                 if (inCone(v, q, margin) ||
                     (!isTarget &&

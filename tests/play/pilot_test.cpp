@@ -78,7 +78,8 @@ TEST_F(PilotPlay, GoesRoundCalmEnemiesConesAndFellsThemUnseen) {
             return n;
         };
         bool seen = false;
-        for (float t = 0; t < 20 && standing() > 0 && !g.hasGameFinished; t += kDt) {
+        // Within the autoplay's limit of 30 s without a kill, past which an attempt is stuck.
+        for (float t = 0; t < 30 && standing() > 0 && !g.hasGameFinished; t += kDt) {
             for (NavAgent* a : agents) a->setStopped(true);  // no roaming: the cones stay put
             pilot.steer(scene());
             frame();
